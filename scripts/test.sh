@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up and builds everything, then runs every test: host (CTest, with the window under Xvfb),
+# user interface (Vitest) and end to end in Chromium (Playwright against the loopback test host).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+export BUILD_DIR=${BUILD_DIR:-build}
+export TZ=Europe/Paris
+
+status=0
+step() {
+  echo
+  echo "=== $1"
+  shift
+  "$@" || { echo "FAILED: $*"; status=1; }
+}
+
+step "Type check" npx tsc -p tsconfig.json
+step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+step "User interface tests (Vitest)" npx vitest run
+step "End-to-end tests (Playwright in Chromium)" npx vitest run --config tests/e2e/vitest.config.ts
+exit $status

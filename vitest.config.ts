@@ -1,0 +1,16 @@
+// Unit and component tests of the user interface; they sit beside their code.
+import { defineConfig, mergeConfig } from 'vitest/config';
+import viteConfig from './vite.config';
+
+export default mergeConfig(
+  viteConfig,
+  defineConfig({
+    test: {
+      globals: true,
+      environment: 'jsdom',
+      include: ['web/**/*.test.{ts,tsx}'],
+      setupFiles: ['web/test-setup.ts'],
+      env: { TZ: 'Europe/Paris' },
+    },
+  }),
+);
