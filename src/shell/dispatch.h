@@ -1,0 +1,123 @@
+// Bridge checks and dispatch: one pure function from a command request to an answer.
+// No GTK here; src/shell/gtk (WebKit's URI scheme) and the loopback test host adapt their requests to it and back.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "context/permission_authority.h"
+#include "shell/service_module.h"
+
+namespace vantrel::shell {
+
+// One request to the command endpoint, as the transport received it.
+struct Request {
+  std::string method;  // "POST", "OPTIONS", ...
+  // The path after the endpoint base: the URL-encoded command key, with or without a leading "/"
+  // ("plugin%3Asql%7Cselect"); a query part ("?...") is ignored.
+  std::string path;
+  // Every header as received (names in any case). The Origin header is read from here, like the others;
+  // a value is kept as raw bytes, so a transport that cannot give one as text passes it as it came.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;           // raw bytes
+  std::string window_label;   // label of the window whose web view sent the request ("main")
+  std::string webview_label;  // label of that web view (same as the window's here)
+};
+
+// What goes back to the transport. `answered` false means the request gets no answer (a wrong key): the
+// transport still finishes it with `status` 204 and an empty body, which the page's bridge ignores.
+struct Answer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Type and the CORS headers
+  std::string body;
+  bool answered = true;
+};
+
+// Each reason to refuse a request, in the order the checks run. Values are appended, never renumbered.
+enum class Refusal {
+  MethodNotAllowed = 1,     // 405
+  UnknownContentType,       // 500
+  ContentTypeNotImplemented,
+  MissingKey,
+  KeyNotText,
+  MissingOrigin,
+  OriginNotText,
+  OriginNotUrl,
+  MissingCallback,
+  CallbackNotNumber,
+  MissingErrorCallback,
+  ErrorCallbackNotNumber,
+  WrongKey,                 // no answer
+  NotAllowedByAcl,          // 400
+  CommandNotFound,          // 400
+  ModuleUnavailable,        // 400: a module whose set-up failed
+  BadBody,                  // 400: a JSON body that is not JSON
+};
+
+// The status of a refusal, and its text with `subject` put in (the content type, the command...).
+int refusal_status(Refusal refusal);
+std::string refusal_text(Refusal refusal, std::string_view subject = {});
+
+// The service modules the dispatcher hands commands to. Thread-safe: a module may be added while running
+// (the start-at-login module is added once the window exists).
+class ModuleRegistry {
+ public:
+  // Adds `module`; one of the same name is replaced.
+  void add(ServiceModulePtr module);
+  // Records that the set-up of the module `name` failed: its commands answer "plugin <name> not found".
+  void mark_unavailable(std::string name);
+  ServiceModulePtr find(std::string_view name) const;
+  bool unavailable(std::string_view name) const;
+  // Every module, in the order added.
+  std::vector<ServiceModulePtr> modules() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ServiceModulePtr> modules_;
+  std::vector<std::string> unavailable_;
+};
+
+// Everything the checks compare a request with. The pointers must outlive every dispatch.
+struct Context {
+  std::string invoke_key;  // this process's key
+  std::string app_origin;  // "vantrel://localhost" (desktop) or "http://vantrel.localhost:PORT" (test host)
+  const context::PermissionAuthority* authority = nullptr;
+  const ModuleRegistry* modules = nullptr;
+};
+
+// A request that passed every check, ready for its module.
+struct CheckedCommand {
+  std::string key;         // "plugin:sql|select"
+  std::string module;      // "sql"
+  std::string origin;      // the Origin header, for the CORS headers of the answer
+  CommandInput input;
+};
+
+// The checks alone, in order: method, preflight, content type, key header, Origin, callback numbers, key value,
+// grant, module and command. A refusal or the preflight comes back as the Answer to send; a command that may
+// run comes back checked. Never throws; never runs a command. A wrong key also writes one line on stderr.
+std::variant<Answer, CheckedCommand> check_request(const Request& request, const Context& context);
+
+// Checks `request` and, when it may run, hands it to its module. `done` is called exactly once with the
+// answer: at once (before dispatch returns) for a refusal, the preflight or a wrong key, and otherwise when
+// the module replies, which may be later and on another thread. A module that throws or replies an Error is
+// answered 400 with the error's text; a success is 200 with the JSON result.
+void dispatch(const Request& request, const Context& context, std::function<void(Answer)> done);
+
+// The answer to a module's reply for a checked command (used by dispatch; public for the adapters' tests).
+Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply);
+
+// Percent-decodes `text`; false when a "%" is not followed by two hex digits.
+bool percent_decode(std::string_view text, std::string& out);
+
+// Compares two keys in time that depends only on their lengths.
+bool keys_equal(std::string_view a, std::string_view b);
+
+}  // namespace vantrel::shell
