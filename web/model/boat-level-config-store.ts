@@ -1,0 +1,142 @@
+// Level settings, kept under "boatLevelConfigStore": thresholds per boat type and the minimal level of each boat.
+// The per-boat list is ordered by last change: an upsert moves the boat's entry to the end.
+import { createPersistedStore, type FieldRepair } from './persisted-store';
+import {
+  BoatType,
+  type BoatLevelConfig,
+  type BoatTypeLevelConfig,
+  type BoatTypeLevelConfigs,
+  type RowerCategory,
+  type RowerType,
+} from './types';
+
+const typedBoatTypes = [
+  BoatType.ONE_ROWER_COXLESS,
+  BoatType.TWO_ROWERS_COXLESS,
+  BoatType.TWO_ROWERS_COXED,
+  BoatType.FOUR_ROWERS_COXLESS,
+  BoatType.FOUR_ROWERS_COXED,
+  BoatType.EIGHT_ROWERS_COXED,
+] as const;
+
+/** alertFrom 1 and blockFrom null for every type with a seat count; OTHER has no entry. */
+export const defaultBoatTypeLevelConfigs: Readonly<BoatTypeLevelConfigs> = Object.freeze(
+  Object.fromEntries(typedBoatTypes.map((type) => [type, Object.freeze({ alertFrom: 1, blockFrom: null })])),
+) as Readonly<BoatTypeLevelConfigs>;
+
+const freshDefaults = (): BoatTypeLevelConfigs =>
+  Object.fromEntries(typedBoatTypes.map((type) => [type, { alertFrom: 1, blockFrom: null }]));
+
+/** Thresholds of a boat: typeless (1, null), OTHER (null, null), otherwise the map's entry. */
+export function resolveBoatTypeLevelConfig(
+  type: BoatType | string | null | undefined,
+  configs: BoatTypeLevelConfigs,
+): BoatTypeLevelConfig {
+  if (!type) return { alertFrom: 1, blockFrom: null };
+  if (type === BoatType.OTHER) return { alertFrom: null, blockFrom: null };
+  return configs[type as BoatType] ?? { ...(defaultBoatTypeLevelConfigs[type as BoatType] ?? { alertFrom: null, blockFrom: null }) };
+}
+
+export interface BoatLevelRequirementInput {
+  minimalRowerCategory?: RowerCategory | '' | null;
+  minimalRowerType?: RowerType | '' | null;
+}
+
+export interface BoatLevelConfigData {
+  boatTypeLevelConfigs: BoatTypeLevelConfigs;
+  boatLevelConfigs: BoatLevelConfig[];
+}
+
+export interface BoatLevelConfigActions {
+  getBoatTypeLevelConfigs: () => BoatTypeLevelConfigs;
+  updateBoatTypeLevelConfigs: (type: BoatType, config: BoatTypeLevelConfig) => void;
+  resetBoatTypeLevelConfigs: () => void;
+  getBoatLevelConfig: (boatId: string) => BoatLevelConfig | undefined;
+  upsertBoatLevelConfig: (boatId: string, requirement: BoatLevelRequirementInput) => void;
+  deleteBoatLevelConfig: (boatId: string) => void;
+  reset: () => void;
+}
+
+export type BoatLevelConfigState = BoatLevelConfigData & BoatLevelConfigActions;
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+const isThreshold = (value: unknown) => value === null || (typeof value === 'number' && Number.isFinite(value));
+
+const isTypeLevelConfig = (value: unknown): value is BoatTypeLevelConfig =>
+  isRecord(value) && isThreshold(value.alertFrom) && isThreshold(value.blockFrom);
+
+/** A restored map keeps its order; a type it lacks, or holds in the wrong shape, gets its default entry. */
+const repairTypeConfigs: FieldRepair<BoatTypeLevelConfigs> = (stored, _initial, log) => {
+  const map = stored as Record<string, unknown>;
+  const repaired: Record<string, unknown> = {};
+  for (const [type, config] of Object.entries(map)) {
+    const fallback = defaultBoatTypeLevelConfigs[type as BoatType];
+    if (fallback && !isTypeLevelConfig(config)) {
+      log(`thresholds of ${type} have the wrong shape; using the default ones.`);
+      repaired[type] = { ...fallback };
+    } else repaired[type] = config;
+  }
+  for (const type of typedBoatTypes) {
+    if (!(type in repaired)) {
+      log(`no thresholds for ${type}; using the default ones.`);
+      repaired[type] = { ...defaultBoatTypeLevelConfigs[type] };
+    }
+  }
+  return repaired as BoatTypeLevelConfigs;
+};
+
+const repairBoatConfigs: FieldRepair<BoatLevelConfig[]> = (stored, _initial, log) => {
+  const list = stored as unknown[];
+  const usable = list.filter((entry) => isRecord(entry) && typeof entry.boatId === 'string');
+  if (usable.length !== list.length) log('dropping entries without a boat id.');
+  return usable as BoatLevelConfig[];
+};
+
+const noneIfEmpty = <T,>(value: T | '' | null | undefined): T | null => (value ? value : null);
+
+export function createBoatLevelConfigStore(storage?: () => Storage) {
+  return createPersistedStore<BoatLevelConfigState>(
+    (set, get) => ({
+      boatTypeLevelConfigs: freshDefaults(),
+      boatLevelConfigs: [],
+
+      getBoatTypeLevelConfigs: () => get().boatTypeLevelConfigs,
+      updateBoatTypeLevelConfigs: (type, config) =>
+        set((state) => ({ boatTypeLevelConfigs: { ...state.boatTypeLevelConfigs, [type]: config } })),
+      resetBoatTypeLevelConfigs: () => set({ boatTypeLevelConfigs: freshDefaults() }),
+      getBoatLevelConfig: (boatId) => get().boatLevelConfigs.find((c) => c.boatId === boatId),
+      upsertBoatLevelConfig: (boatId, requirement) =>
+        set((state) => {
+          const existing = state.boatLevelConfigs.find((c) => c.boatId === boatId);
+          const others = state.boatLevelConfigs.filter((c) => c.boatId !== boatId);
+          if (!existing) {
+            const entry: BoatLevelConfig = {
+              boatId,
+              minimalRowerCategory: noneIfEmpty(requirement.minimalRowerCategory),
+              minimalRowerType: noneIfEmpty(requirement.minimalRowerType),
+            };
+            return { boatLevelConfigs: [...others, entry] };
+          }
+          const entry: BoatLevelConfig = { ...existing };
+          if ('minimalRowerCategory' in requirement) entry.minimalRowerCategory = noneIfEmpty(requirement.minimalRowerCategory);
+          if ('minimalRowerType' in requirement) entry.minimalRowerType = noneIfEmpty(requirement.minimalRowerType);
+          return { boatLevelConfigs: [...others, entry] };
+        }),
+      deleteBoatLevelConfig: (boatId) =>
+        set((state) => ({ boatLevelConfigs: state.boatLevelConfigs.filter((c) => c.boatId !== boatId) })),
+      reset: () => set({ boatTypeLevelConfigs: freshDefaults(), boatLevelConfigs: [] }),
+    }),
+    {
+      name: 'boatLevelConfigStore',
+      repairs: { boatTypeLevelConfigs: repairTypeConfigs, boatLevelConfigs: repairBoatConfigs },
+      storage,
+    },
+  );
+}
+
+export const boatLevelConfigStore = createBoatLevelConfigStore();
+
+/** The hook over the level store: the whole state with its actions, or a selected part. */
+export const useBoatLevelConfigStore = boatLevelConfigStore;

@@ -1,0 +1,136 @@
+// Date texts for storage, display and comparison, read by one explicit parser.
+// Engines read non-standard date texts differently (2024-02-30 is a date in some), so we never hand texts to Date.parse.
+import { z } from 'zod';
+import type { IsoTimeText, LocalDateTimeText } from './types';
+
+export type DateInput = Date | string | number;
+
+const DATE_TEXT =
+  /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?$/i;
+
+function daysInMonth(year: number, month: number): number {
+  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
+
+/**
+ * Reads a date text: a date alone is midnight UTC; a date and time without zone is local time;
+ * with Z or an offset it is that instant. Anything else (2024-02-30, an hour of 25, letters) gives an invalid Date.
+ */
+export function parseDateText(text: string): Date {
+  const m = DATE_TEXT.exec(typeof text === 'string' ? text.trim() : '');
+  if (!m) return new Date(NaN);
+  const [, ys, mos, ds, hs, mis, ss, fs, zone] = m;
+  const year = Number(ys);
+  const month = Number(mos);
+  const day = Number(ds);
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return new Date(NaN);
+  if (hs === undefined) return new Date(Date.UTC(year, month - 1, day));
+
+  const hour = Number(hs);
+  const minute = Number(mis);
+  const second = ss === undefined ? 0 : Number(ss);
+  const ms = fs === undefined ? 0 : Number(fs.slice(0, 3).padEnd(3, '0'));
+  if (hour > 23 || minute > 59 || second > 59) return new Date(NaN);
+
+  if (zone === undefined) {
+    const local = new Date(year, month - 1, day, hour, minute, second, ms);
+    if (year < 100) local.setFullYear(year);
+    return local;
+  }
+  let offsetMinutes = 0;
+  if (zone.toUpperCase() !== 'Z') {
+    const sign = zone[0] === '-' ? -1 : 1;
+    const digits = zone.slice(1).replace(':', '');
+    const oh = Number(digits.slice(0, 2));
+    const om = digits.length > 2 ? Number(digits.slice(2, 4)) : 0;
+    if (oh > 23 || om > 59) return new Date(NaN);
+    offsetMinutes = sign * (oh * 60 + om);
+  }
+  const utc = new Date(0);
+  utc.setUTCFullYear(year, month - 1, day);
+  utc.setUTCHours(hour, minute, second, ms);
+  return new Date(utc.getTime() - offsetMinutes * 60_000);
+}
+
+export function isValidDateText(text: unknown): boolean {
+  return typeof text === 'string' && !Number.isNaN(parseDateText(text).getTime());
+}
+
+/** A date, a date text or a time value as a new Date (invalid when the text is not a date). */
+export function readDate(d: DateInput): Date {
+  if (d instanceof Date) return new Date(d.getTime());
+  if (typeof d === 'number') return new Date(d);
+  return parseDateText(d);
+}
+
+function validDate(d: DateInput): Date {
+  const date = readDate(d);
+  if (Number.isNaN(date.getTime())) throw new RangeError(`Invalid date: ${String(d)}`);
+  return date;
+}
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+export function toLocalDateString(d: DateInput): string {
+  const date = validDate(d);
+  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+}
+
+export function toLocalDateTimeString(d: DateInput): LocalDateTimeText {
+  const date = validDate(d);
+  return `${toLocalDateString(date)}T${pad2(date.getHours())}:${pad2(date.getMinutes())}`;
+}
+
+export function nowAsLocalDateTimeString(): LocalDateTimeText {
+  return toLocalDateTimeString(new Date());
+}
+
+export function toIsoString(d: DateInput): IsoTimeText {
+  return validDate(d).toISOString();
+}
+
+/** 07/03/2024 09:05 in local time. */
+export function formatDateTimeFr(d: DateInput): string {
+  const date = validDate(d);
+  return `${pad2(date.getDate())}/${pad2(date.getMonth() + 1)}/${date.getFullYear()} ${formatTimeFr(date)}`;
+}
+
+/** 09:05 in local time, 24-hour clock. */
+export function formatTimeFr(d: DateInput): string {
+  const date = validDate(d);
+  return `${pad2(date.getHours())}:${pad2(date.getMinutes())}`;
+}
+
+function sameLocalDay(a: Date, b: Date): boolean {
+  return a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+}
+
+export function isToday(d: DateInput): boolean {
+  return sameLocalDay(validDate(d), new Date());
+}
+
+export function isTomorrow(d: DateInput): boolean {
+  const tomorrow = new Date();
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  return sameLocalDay(validDate(d), tomorrow);
+}
+
+export function addMinutes(date: DateInput, n: number): Date {
+  return new Date(validDate(date).getTime() + n * 60_000);
+}
+
+/** Calendar months; a day missing in the target month rolls on (31 March - 1 month = 2 or 3 March). */
+export function addMonths(date: DateInput, n: number): Date {
+  const copy = validDate(date);
+  copy.setMonth(copy.getMonth() + n);
+  return copy;
+}
+
+export function isAfter(a: DateInput, b: DateInput): boolean {
+  return validDate(a).getTime() > validDate(b).getTime();
+}
+
+/** A form field holding a date text. */
+export const dateStringSchema = z
+  .string({ error: 'Date invalide' })
+  .refine((text) => isValidDateText(text), { message: 'Date invalide' });
