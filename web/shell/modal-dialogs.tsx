@@ -1,0 +1,172 @@
+// Alert, confirm and prompt dialogs that any code can open with one call and await.
+// Each host, once mounted by the root, puts its opening function into the slot of its kind.
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { Button } from './ui/button';
+
+export interface AlertRequest {
+  message: string;
+}
+export interface ConfirmRequest {
+  message: string;
+}
+export interface PromptRequest {
+  message: string;
+  defaultValue?: string;
+}
+
+type Opener<Request, Answer> = (request: Request) => Promise<Answer>;
+
+const slots: {
+  alert: Opener<AlertRequest, void> | null;
+  confirm: Opener<ConfirmRequest, boolean> | null;
+  prompt: Opener<PromptRequest, string | null> | null;
+} = { alert: null, confirm: null, prompt: null };
+
+export function openAlertModal(request: AlertRequest): Promise<void> {
+  return slots.alert ? slots.alert(request) : Promise.reject(new Error('Alert function not set'));
+}
+
+export function openConfirmModal(request: ConfirmRequest): Promise<boolean> {
+  return slots.confirm ? slots.confirm(request) : Promise.reject(new Error('Confirm function not set'));
+}
+
+export function openPromptModal(request: PromptRequest): Promise<string | null> {
+  return slots.prompt ? slots.prompt(request) : Promise.reject(new Error('Prompt function not set'));
+}
+
+export function showAlert(message: string): Promise<void> {
+  return openAlertModal({ message });
+}
+
+export function showConfirm(message: string): Promise<boolean> {
+  return openConfirmModal({ message });
+}
+
+export function showPrompt(message: string, defaultValue?: string): Promise<string | null> {
+  return openPromptModal({ message, defaultValue });
+}
+
+/**
+ * One request at a time: a new request replaces the shown one, whose promise then never settles.
+ * Registers the opener in its slot while mounted.
+ */
+function useModalRequest<Kind extends keyof typeof slots, Request, Answer>(
+  kind: Kind,
+  onOpen?: (request: Request) => void,
+) {
+  const [request, setRequest] = useState<Request | null>(null);
+  const pending = useRef<((answer: Answer) => void) | null>(null);
+  const onOpenRef = useRef(onOpen);
+  onOpenRef.current = onOpen;
+
+  useEffect(() => {
+    const opener: Opener<Request, Answer> = (next) =>
+      new Promise<Answer>((resolve) => {
+        pending.current = resolve;
+        onOpenRef.current?.(next);
+        setRequest(next);
+      });
+    (slots as Record<string, unknown>)[kind] = opener;
+    return () => {
+      if ((slots as Record<string, unknown>)[kind] === opener) (slots as Record<string, unknown>)[kind] = null;
+    };
+  }, [kind]);
+
+  const answer = (value: Answer) => {
+    const resolve = pending.current;
+    pending.current = null;
+    setRequest(null);
+    resolve?.(value);
+  };
+
+  return { request, answer };
+}
+
+const veil = 'fixed inset-0 flex items-center justify-center bg-gray-800/50';
+const panel = 'rounded-lg bg-white p-6 shadow-lg';
+const plainButton = 'rounded px-4 py-2 font-semibold';
+const okButton = `${plainButton} bg-steel-blue-500 text-white hover:bg-steel-blue-600`;
+const cancelButton = `${plainButton} bg-gray-300 text-gray-800 hover:bg-gray-400`;
+
+// Stacking: the alert above the prompt, both above the confirmation, all below the toasts.
+export function AlertModalHost() {
+  const { request, answer } = useModalRequest<'alert', AlertRequest, void>('alert');
+  if (!request) return null;
+  return (
+    <div className={`${veil} z-[10002]`}>
+      <div className={`${panel} w-full max-w-sm`}>
+        <p>{request.message}</p>
+        <div className="mt-4 flex justify-end">
+          <button type="button" className={okButton} onClick={() => answer()}>
+            OK
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function ConfirmModalHost() {
+  const { request, answer } = useModalRequest<'confirm', ConfirmRequest, boolean>('confirm');
+  if (!request) return null;
+  return (
+    <div className={`${veil} z-[10000]`}>
+      <div className={`${panel} w-full max-w-sm`}>
+        <p>{request.message}</p>
+        <div className="mt-4 flex justify-end gap-2">
+          <button type="button" className={cancelButton} onClick={() => answer(false)}>
+            Cancel
+          </button>
+          <button type="button" className={okButton} onClick={() => answer(true)}>
+            OK
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function masksInput(message: string): boolean {
+  const lower = message.toLowerCase();
+  return lower.includes('mot de passe') || lower.includes('password');
+}
+
+export function PromptModalHost() {
+  const [text, setText] = useState('');
+  const { request, answer } = useModalRequest<'prompt', PromptRequest, string | null>('prompt', (next) =>
+    setText(next.defaultValue ?? ''),
+  );
+  const headingId = useId();
+  if (!request) return null;
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    answer(text);
+  };
+
+  return (
+    <div role="dialog" aria-labelledby={headingId} className={`${veil} z-[10001] backdrop-blur-sm`}>
+      <form onSubmit={submit} className={`${panel} flex aspect-video w-72 flex-col justify-between gap-2`}>
+        <h2 id={headingId} className="text-lg font-medium">
+          {request.message}
+        </h2>
+        <input
+          autoFocus
+          aria-labelledby={headingId}
+          type={masksInput(request.message) ? 'password' : 'text'}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          className="w-full rounded border border-gray-300"
+        />
+        <div className="flex gap-2">
+          <Button type="button" variant="outlined" className="flex-1" onClick={() => answer(null)}>
+            Annuler
+          </Button>
+          <Button type="submit" className="flex-1">
+            Soumettre
+          </Button>
+        </div>
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,14 @@
+// The one way screens tell the user how an action went: success, warning and error toasts.
+// Sonner draws them; the root mounts `Toaster` once, at the bottom centre with a close button.
+import { createElement } from 'react';
+import { toast as sonnerToast, Toaster as SonnerToaster } from 'sonner';
+
+export const toast = {
+  success: (text: string) => sonnerToast.success(text),
+  warning: (text: string) => sonnerToast.warning(text),
+  error: (text: string) => sonnerToast.error(text),
+};
+
+export function Toaster() {
+  return createElement(SonnerToaster, { position: 'bottom-center', closeButton: true });
+}

@@ -1,0 +1,121 @@
+// The application dialog: a panel with a steel-blue header, a close control and a scrolling body.
+// It never closes on a press or focus outside; Escape and the close control ask it to close.
+import type { ComponentProps, ReactNode } from 'react';
+import * as DialogPrimitive from '@radix-ui/react-dialog';
+import { XMarkIcon } from '@heroicons/react/20/solid';
+import { mergeClassNames } from '@/model/class-names';
+
+export interface DialogProps {
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  modal?: boolean;
+  children?: ReactNode;
+}
+
+export function Dialog({ modal = true, ...props }: DialogProps) {
+  return <DialogPrimitive.Root modal={modal} {...props} />;
+}
+
+export const DialogTrigger = DialogPrimitive.Trigger;
+export const DialogClose = DialogPrimitive.Close;
+
+/** Where dialog panels go: the root's own portal element when it has one, else the end of the body. */
+function portalContainer(): HTMLElement | undefined {
+  return document.getElementById('dialog-portal-root') ?? undefined;
+}
+
+export function DialogPortal(props: ComponentProps<typeof DialogPrimitive.Portal>) {
+  return <DialogPrimitive.Portal container={portalContainer()} {...props} />;
+}
+
+// Radix draws the overlay only while the dialog is modal.
+export function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
+  return (
+    <DialogPrimitive.Overlay
+      className={mergeClassNames(
+        'fixed inset-0 z-50 backdrop-blur-sm',
+        'data-[state=open]:animate-in data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=open]:fade-in-0',
+        className,
+      )}
+      {...props}
+    />
+  );
+}
+
+export function DialogHeader({ className, ...props }: ComponentProps<'div'>) {
+  return (
+    <div
+      className={mergeClassNames(
+        'flex w-full items-center justify-between gap-4 bg-gradient-to-r from-steel-blue-800 to-steel-blue-600 px-6 py-4',
+        className,
+      )}
+      {...props}
+    />
+  );
+}
+
+export function DialogTitle({ className, ...props }: ComponentProps<typeof DialogPrimitive.Title>) {
+  return (
+    <DialogPrimitive.Title
+      className={mergeClassNames('text-lg font-semibold leading-none tracking-tight text-gray-100', className)}
+      {...props}
+    />
+  );
+}
+
+export function DialogDescription({ className, ...props }: ComponentProps<typeof DialogPrimitive.Description>) {
+  return <DialogPrimitive.Description className={mergeClassNames('text-sm text-gray-100', className)} {...props} />;
+}
+
+export interface DialogContentProps {
+  title?: ReactNode;
+  subtitle?: ReactNode;
+  className?: string;
+  children?: ReactNode;
+}
+
+export function DialogContent({ title = 'Title', subtitle, className, children }: DialogContentProps) {
+  const keepOpen = (event: Event) => event.preventDefault();
+  return (
+    <DialogPortal>
+      <DialogOverlay />
+      <DialogPrimitive.Content
+        onPointerDownOutside={keepOpen}
+        onInteractOutside={keepOpen}
+        onFocusOutside={keepOpen}
+        {...(subtitle === undefined ? { 'aria-describedby': undefined } : {})}
+        className={mergeClassNames(
+          'position-centered dialog-animation fixed z-50 w-[48rem] max-w-[calc(100vw-4rem)] max-h-[calc(100vh-4rem)]',
+          'overflow-y-auto overflow-x-hidden border bg-white opacity-100 shadow-lg sm:rounded-lg',
+          className,
+        )}
+      >
+        <DialogHeader>
+          <div className="flex flex-col gap-1">
+            <DialogTitle>{title}</DialogTitle>
+            {subtitle !== undefined && <DialogDescription>{subtitle}</DialogDescription>}
+          </div>
+          <DialogClose className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100">
+            <XMarkIcon className="h-5 w-5 text-white" aria-hidden="true" />
+            <span className="sr-only">Close</span>
+          </DialogClose>
+        </DialogHeader>
+        <div className="p-6">{children}</div>
+      </DialogPrimitive.Content>
+    </DialogPortal>
+  );
+}
+
+export interface ControlledDialogProps extends DialogContentProps {
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  modal?: boolean;
+}
+
+export function ControlledDialog({ open, onOpenChange, modal = false, ...content }: ControlledDialogProps) {
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange} modal={modal}>
+      <DialogContent {...content} />
+    </Dialog>
+  );
+}
