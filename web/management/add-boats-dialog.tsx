@@ -1,0 +1,64 @@
+// Adding several boats at once, one name per line, all of the chosen type.
+import { useState } from 'react';
+import { Plus } from 'lucide-react';
+import { BoatType } from '@/model/types';
+import { boatTypeLabels } from '@/model/boat-types';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { Button } from '@/shell/ui/button';
+import { Dialog, DialogContent } from '@/shell/ui/dialog';
+import { Label } from '@/shell/ui/label';
+import { addOneByOne, boatBulkAddTexts, reportBulkAdd, splitNames } from './bulk-add';
+
+export function AddBoatsDialog() {
+  const [open, setOpen] = useState(false);
+  const [text, setText] = useState('');
+  const [type, setType] = useState<BoatType>(BoatType.OTHER);
+
+  const addBoats = () => {
+    const { addBoat } = useClubOverviewStore.getState();
+    const outcome = addOneByOne(splitNames(text), (name) => addBoat({ name, type }));
+    if (outcome.failure === undefined) setType(BoatType.OTHER);
+    if (reportBulkAdd(outcome, boatBulkAddTexts)) setText('');
+    if (outcome.failure !== undefined) throw outcome.failure;
+  };
+
+  return (
+    <>
+      <Button type="button" onClick={() => setOpen(true)}>
+        <Plus aria-hidden className="mr-1 h-4 w-4" />
+        Ajouter des bateaux
+      </Button>
+      <Dialog open={open} onOpenChange={setOpen}>
+        {open && (
+          <DialogContent title="Ajouter des bateaux">
+            <div className="flex flex-col gap-4">
+              <Label className="flex flex-col gap-1">
+                Ajouter un ou plusieurs bateaux (un par ligne)
+                <textarea
+                  rows={10}
+                  className="input mt-1 resize-y"
+                  placeholder={'bateau 1 \nbateau 2 \nbateau 3 \n...'}
+                  value={text}
+                  onChange={(event) => setText(event.target.value)}
+                />
+              </Label>
+              <Label className="flex flex-col gap-1">
+                Importer en tant que
+                <select className="input mt-1" value={type} onChange={(event) => setType(event.target.value as BoatType)}>
+                  {boatTypeLabels.map((row) => (
+                    <option key={row.type} value={row.type}>
+                      {row.label}
+                    </option>
+                  ))}
+                </select>
+              </Label>
+              <Button type="button" className="w-full" onClick={addBoats}>
+                Ajouter le ou les bateaux
+              </Button>
+            </div>
+          </DialogContent>
+        )}
+      </Dialog>
+    </>
+  );
+}

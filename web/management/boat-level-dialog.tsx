@@ -1,0 +1,94 @@
+// The minimal rower level of one boat: the shield button of a boat row, its dialog and its form.
+import { useState } from 'react';
+import { useForm } from 'react-hook-form';
+import { Shield } from 'lucide-react';
+import { rowerCategoryLevels, rowerTypeLevels } from '@/model/rower-levels';
+import { boatLevelConfigStore } from '@/model/boat-level-config-store';
+import { toast } from '@/shell/toast';
+import { Button } from '@/shell/ui/button';
+import { Dialog, DialogContent } from '@/shell/ui/dialog';
+import { Label } from '@/shell/ui/label';
+import { NONE } from './rower-form-values';
+import { IconButton } from './tab-frame';
+import { boatLevelChangeFromForm, boatLevelFormDefaults, type BoatLevelFormValues } from './boat-level-form-values';
+
+export function useBoatLevelForm({ defaultValues }: { defaultValues?: Partial<BoatLevelFormValues> } = {}) {
+  return useForm<BoatLevelFormValues>({ defaultValues: { ...boatLevelFormDefaults(), ...defaultValues } });
+}
+
+export function BoatLevelForm({ boatId }: { boatId: string }) {
+  const [start, setStart] = useState(() => boatLevelFormDefaults(boatLevelConfigStore.getState().getBoatLevelConfig(boatId)));
+  const form = useBoatLevelForm({ defaultValues: start });
+  const values = form.watch();
+  const unchanged =
+    values.minimalRowerCategory === start.minimalRowerCategory && values.minimalRowerType === start.minimalRowerType;
+
+  const submit = form.handleSubmit((submitted) => {
+    const change = boatLevelChangeFromForm(submitted);
+    const store = boatLevelConfigStore.getState();
+    if (change.kind === 'delete') {
+      store.deleteBoatLevelConfig(boatId);
+      const cleared = boatLevelFormDefaults();
+      setStart(cleared);
+      form.reset(cleared);
+    } else {
+      store.upsertBoatLevelConfig(boatId, {
+        minimalRowerCategory: change.minimalRowerCategory,
+        minimalRowerType: change.minimalRowerType,
+      });
+      setStart(submitted);
+      form.reset(submitted);
+    }
+    toast.success('Configuration mise à jour');
+  });
+
+  return (
+    <form onSubmit={submit} className="flex flex-col gap-4">
+      <p className="whitespace-pre-line rounded border border-blue-100 bg-blue-50 p-2 text-sm">
+        {"ℹ️ Ces paramètres vous permettent de restreindre l'enregistrement des sorties du bateau à certains rameurs.\n\n" +
+          'Configurer une catégorie et/ou un type de rameur minimal alertera le preneur de note ou bloquera l\'enregistrement en fonction de la configuration globale du système de niveau (présent dans "paramètres divers")'}
+      </p>
+      <Label className="flex flex-col gap-1">
+        Catégorie de rameur minimale
+        <select {...form.register('minimalRowerCategory')} className="input mt-1">
+          {rowerCategoryLevels.map((row) => (
+            <option key={row.order} value={row.category ?? NONE}>
+              {`${row.order} - ${row.category ?? 'Aucune catégorie minimale'}`}
+            </option>
+          ))}
+        </select>
+      </Label>
+      <Label className="flex flex-col gap-1">
+        Type de rameur minimale
+        <select {...form.register('minimalRowerType')} className="input mt-1">
+          {rowerTypeLevels.map((row) => (
+            <option key={row.order} value={row.type ?? NONE}>
+              {`${row.order} - ${row.label ?? 'Aucun type minimal'}`}
+            </option>
+          ))}
+        </select>
+      </Label>
+      <Button type="submit" disabled={unchanged} className="w-full">
+        Mettre à jour la configuration
+      </Button>
+    </form>
+  );
+}
+
+export function BoatLevelDialog({ boatId, boatName }: { boatId: string; boatName: string }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <IconButton label="Niveau minimal" onClick={() => setOpen(true)}>
+        <Shield aria-hidden className="h-4 w-4 text-steel-blue-800" />
+      </IconButton>
+      <Dialog open={open} onOpenChange={setOpen}>
+        {open && (
+          <DialogContent title={`Gestion niveau de ${boatName}`} className="max-w-[40rem]">
+            <BoatLevelForm boatId={boatId} />
+          </DialogContent>
+        )}
+      </Dialog>
+    </>
+  );
+}

@@ -1,0 +1,85 @@
+// Editing one rower: the pencil button of a card, its dialog and the form (name, category, type).
+import { useState } from 'react';
+import { useForm } from 'react-hook-form';
+import { Pencil } from 'lucide-react';
+import type { Rower } from '@/model/types';
+import { isBlank } from '@/model/text';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { toast } from '@/shell/toast';
+import { Button } from '@/shell/ui/button';
+import { Dialog, DialogContent } from '@/shell/ui/dialog';
+import { Input } from '@/shell/ui/input';
+import { Label } from '@/shell/ui/label';
+import { IconButton } from './tab-frame';
+import { CategoryOptions, TypeOptions } from './rower-choices';
+import { rowerChangesFromForm, rowerFormDefaults, type RowerFormValues } from './rower-form-values';
+
+export const rowerUpdatedText = 'Le rameur a été mise à jour';
+export const blankNameText = 'Le nom ne peut pas être vide';
+
+export function useRowerForm({ defaultValues }: { defaultValues?: Partial<RowerFormValues> } = {}) {
+  return useForm<RowerFormValues>({
+    defaultValues: { ...rowerFormDefaults(), ...defaultValues },
+  });
+}
+
+export function RowerEditForm({ rower, close }: { rower: Rower; close: () => void }) {
+  const [start] = useState(() => rowerFormDefaults(rower));
+  const form = useRowerForm({ defaultValues: start });
+  const values = form.watch();
+  const unchanged =
+    values.rowerName === start.rowerName && values.category === start.category && values.type === start.type;
+  const nameError = form.formState.errors.rowerName?.message;
+
+  const submit = form.handleSubmit((submitted) => {
+    useClubOverviewStore.getState().updateRower(rower.id, rowerChangesFromForm(submitted));
+    toast.success(rowerUpdatedText);
+    close();
+  });
+
+  return (
+    <form onSubmit={submit} className="flex flex-col gap-4">
+      <Label className="flex flex-col gap-1">
+        Nom
+        <Input
+          {...form.register('rowerName', { validate: (name) => (isBlank(name) ? blankNameText : true) })}
+          aria-invalid={nameError ? true : undefined}
+        />
+        {nameError && <span className="form-error">{nameError}</span>}
+      </Label>
+      <Label className="flex flex-col gap-1">
+        Catégorie
+        <select {...form.register('category')} className="input mt-1">
+          <CategoryOptions />
+        </select>
+      </Label>
+      <Label className="flex flex-col gap-1">
+        Type
+        <select {...form.register('type')} className="input mt-1">
+          <TypeOptions />
+        </select>
+      </Label>
+      <Button type="submit" disabled={unchanged} className="w-full">
+        Mettre à jour la configuration
+      </Button>
+    </form>
+  );
+}
+
+export function RowerEditDialog({ rower }: { rower: Rower }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <IconButton label="Modifier" onClick={() => setOpen(true)}>
+        <Pencil aria-hidden className="h-4 w-4 text-steel-blue-800" />
+      </IconButton>
+      <Dialog open={open} onOpenChange={setOpen}>
+        {open && (
+          <DialogContent title={`Mettre à jour ${rower.name}`} className="max-w-[40rem]">
+            <RowerEditForm rower={rower} close={() => setOpen(false)} />
+          </DialogContent>
+        )}
+      </Dialog>
+    </>
+  );
+}
