@@ -1,0 +1,60 @@
+// The right half of the logbook page: every incident report, newest first, read from the store.
+import { MessageSquare, Siren } from 'lucide-react';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { formatTimeFr } from '@/model/dates';
+import { useIncidentStore } from '@/model/incident-store';
+import type { Incident } from '@/model/types';
+
+export function IncidentTimeCell({ datetime }: { datetime: string }) {
+  const date = new Date(datetime);
+  return (
+    <div className="flex flex-col text-right text-xs">
+      <span>{date.toLocaleDateString()}</span>
+      <span>{formatTimeFr(date)}</span>
+    </div>
+  );
+}
+
+/** Newest datetime first; a copy, so the store's own list is left as it is. */
+const newestFirst = (incidents: readonly Incident[]) =>
+  [...incidents].sort((a, b) => (a.datetime < b.datetime ? 1 : a.datetime > b.datetime ? -1 : 0));
+
+export function IncidentHistoryList() {
+  const incidents = useIncidentStore((s) => s.incidents);
+  const getBoatById = useClubOverviewStore((s) => s.getBoatById);
+  useClubOverviewStore((s) => s.clubOverview);
+  const sorted = newestFirst(incidents);
+  if (sorted.length === 0) return <p className="p-4 text-center">Aucun incident</p>;
+  return (
+    <ul className="flex-1 overflow-y-auto">
+      {sorted.map((incident) => (
+        <li key={incident.id} className="flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100">
+          <div className="font-mono">
+            <IncidentTimeCell datetime={incident.datetime} />
+          </div>
+          <div className="flex min-w-0 flex-1 flex-col">
+            <span className="font-mono">{getBoatById(incident.boatId)?.name ?? 'NAME_NOT_FOUND'}</span>
+            <span className="flex items-center gap-1 text-sm text-gray-500">
+              <MessageSquare aria-hidden className="h-3 w-3 shrink-0" />
+              {incident.message || 'Aucun message'}
+            </span>
+          </div>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function IncidentHistoryPanel() {
+  return (
+    <section className="flex min-h-0 flex-1 flex-col bg-white shadow" aria-label="Historique des incidents">
+      <header className="flex h-12 shrink-0 items-center bg-gradient-to-r from-[#22426A] to-[#254C7F] px-4 text-white">
+        <h2 className="flex items-center gap-2">
+          <Siren aria-hidden className="h-5 w-5" />
+          Historique des incidents
+        </h2>
+      </header>
+      <IncidentHistoryList />
+    </section>
+  );
+}

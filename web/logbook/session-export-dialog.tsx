@@ -1,0 +1,108 @@
+// The export form (date range and file type) and, after a written file, the success overlay.
+// The defaults are taken when the body mounts, so every opening starts from today.
+import { useState } from 'react';
+import { useForm } from 'react-hook-form';
+import { zodResolver } from '@hookform/resolvers/zod';
+import { Button } from '@/shell/ui/button';
+import { FormField, Label } from '@/shell/ui/form';
+import { ExportSuccessOverlay } from './export-success-overlay';
+import { defaultExportValues, sessionExportSchema, type SessionExportValues } from './session-export-schema';
+import { useExportSessions } from './use-export-sessions';
+
+const fileTypeOptions = [
+  { value: 'ods', label: '.ods - OpenDocument' },
+  { value: 'xlsx', label: '.xlsx - Excel' },
+  { value: 'json', label: '.json - JSON' },
+  { value: 'csv', label: '.csv - CSV' },
+] as const;
+
+export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }) {
+  const [defaults] = useState(() => defaultExportValues());
+  const form = useForm<SessionExportValues>({
+    resolver: zodResolver(sessionExportSchema),
+    defaultValues: defaults,
+    mode: 'onSubmit',
+    reValidateMode: 'onChange',
+  });
+  const { exportSessions, isLoading, fileName, isExportSuccess, closeSuccess } = useExportSessions();
+
+  const onSubmit = form.handleSubmit(async (values) => {
+    await exportSessions(values);
+  });
+
+  const SuccessText = () => (
+    <>
+      <p>Export réalisé avec succès</p>
+      <p>
+        &quot;{fileName}&quot; a été téléchargé dans votre dossier &quot;Téléchargements&quot;
+      </p>
+    </>
+  );
+
+  return (
+    <div className="relative">
+      <form className="flex flex-col gap-6" onSubmit={onSubmit} noValidate>
+        <div className="flex gap-4">
+          <FormField
+            control={form.control}
+            name="fromDate"
+            render={({ field, fieldState }) => (
+              <div className="flex-1">
+                <Label>
+                  Depuis le
+                  <input type="date" className="input mt-1 w-full" {...field} />
+                </Label>
+                {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+              </div>
+            )}
+          />
+          <FormField
+            control={form.control}
+            name="toDate"
+            render={({ field, fieldState }) => (
+              <div className="flex-1">
+                <Label>
+                  Jusqu&apos;au
+                  <input type="date" className="input mt-1 w-full" {...field} />
+                </Label>
+                {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+              </div>
+            )}
+          />
+        </div>
+        <FormField
+          control={form.control}
+          name="fileType"
+          render={({ field, fieldState }) => (
+            <div>
+              <Label>
+                Type de fichier
+                <select className="input mt-1 w-full" {...field}>
+                  {fileTypeOptions.map((o) => (
+                    <option key={o.value} value={o.value}>
+                      {o.label}
+                    </option>
+                  ))}
+                </select>
+              </Label>
+              {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+            </div>
+          )}
+        />
+        <Button type="submit" loading={isLoading}>
+          Exporter
+        </Button>
+      </form>
+      {isExportSuccess && (
+        <ExportSuccessOverlay
+          TextContent={SuccessText}
+          btn1={closeSuccess}
+          btn2={() => {
+            closeSuccess();
+            closeDialog();
+          }}
+        />
+      )}
+    </div>
+  );
+}

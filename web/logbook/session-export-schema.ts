@@ -1,0 +1,17 @@
+// The export form's values and their validation.
+import { z } from 'zod';
+import { addMonths, dateStringSchema, toLocalDateString } from '@/model/dates';
+import { exportFileTypes } from './export-sessions-file';
+
+export const sessionExportSchema = z.object({
+  fromDate: dateStringSchema,
+  toDate: dateStringSchema,
+  fileType: z.enum(exportFileTypes),
+});
+
+export type SessionExportValues = z.infer<typeof sessionExportSchema>;
+
+/** One month back to today, as ods. */
+export function defaultExportValues(now = new Date()): SessionExportValues {
+  return { fromDate: toLocalDateString(addMonths(now, -1)), toDate: toLocalDateString(now), fileType: 'ods' };
+}

@@ -1,0 +1,81 @@
+// The scrolling list of one logbook page: time column, boat and route, crew, comment, delete.
+import { MessageSquare, Trash2, User } from 'lucide-react';
+import { formatTimeFr } from '@/model/dates';
+import { Loader } from '@/shell/ui/loader';
+import { formatDurationHoursMinutes, type LogbookSession } from './logbook-session';
+
+export function SessionTimeCell({ start, end }: { start: Date; end: Date | null }) {
+  return (
+    <div className="flex flex-col text-right text-xs">
+      <span>{start.toLocaleDateString()}</span>
+      <span>
+        {formatTimeFr(start)} - {end ? formatTimeFr(end) : 'XX:XX'}
+      </span>
+      <span>{formatDurationHoursMinutes(end ? end.getTime() - start.getTime() : 0)}</span>
+    </div>
+  );
+}
+
+export interface SessionHistoryListProps {
+  sessionsInTableList: LogbookSession[];
+  loading: boolean;
+  errorMessage: string | null;
+  refresh: () => Promise<void>;
+  onDelete?: (session: LogbookSession) => void;
+}
+
+export function SessionHistoryList({ sessionsInTableList, loading, errorMessage, onDelete }: SessionHistoryListProps) {
+  return (
+    <div className="mb-14 flex-1 overflow-y-auto">
+      {sessionsInTableList.length === 0 && !loading && !errorMessage && (
+        <p className="p-4 text-center">Aucune session</p>
+      )}
+      {errorMessage && (
+        <div role="alert" className="p-4 text-center text-error-600">
+          <p>Erreur lors du chargement des sessions</p>
+          <p>{errorMessage}</p>
+        </div>
+      )}
+      {loading && (
+        <div className="flex justify-center p-4">
+          <Loader />
+        </div>
+      )}
+      <ul>
+        {sessionsInTableList.map((session) => (
+          <li key={session.id} className="relative flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100" data-session-id={session.id}>
+            <div className="font-mono">
+              <SessionTimeCell start={session.startDateTime} end={session.endDateTime} />
+            </div>
+            <div className="flex min-w-0 flex-1 flex-col pr-6">
+              <span className="font-mono">
+                {session.boat.name} <span className="text-gray-300">|</span>{' '}
+                {session.route?.name ? session.route.name : 'Aucun parcours'}
+              </span>
+              {session.rowers.length > 0 && (
+                <span className="flex items-center gap-1 text-sm text-gray-500">
+                  <User aria-hidden className="h-3 w-3 shrink-0" />
+                  {session.rowers.map((r) => r.name).join(', ')}
+                </span>
+              )}
+              {session.comment && (
+                <span className="flex items-center gap-1 text-sm text-gray-500">
+                  <MessageSquare aria-hidden className="h-3 w-3 shrink-0" />
+                  {session.comment}
+                </span>
+              )}
+            </div>
+            <button
+              type="button"
+              aria-label="Supprimer"
+              className="absolute bottom-2 right-2 text-error-900"
+              onClick={() => onDelete?.(session)}
+            >
+              <Trash2 aria-hidden className="h-4 w-4" />
+            </button>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}

@@ -1,0 +1,50 @@
+// The one-sheet table that both spreadsheet writers serialise: text cells, local date cells, blanks.
+// No file format here; ods-writer.ts and xlsx-writer.ts turn it into a zipped package.
+
+/** A local date and time to the minute, read field by field so no time zone can move it. */
+export interface LocalDateTime {
+  year: number;
+  month: number; // 1..12
+  day: number;
+  hours: number;
+  minutes: number;
+}
+
+export type Cell = { text: string } | { date: LocalDateTime } | null;
+
+export interface Sheet {
+  name: string;
+  rows: Cell[][];
+}
+
+const localDateTimePattern = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/;
+
+/** A LocalDateTimeText as its fields; "" or an unreadable text gives null (an empty cell). */
+export function parseLocalDateTime(text: string): LocalDateTime | null {
+  const m = localDateTimePattern.exec(text);
+  if (!m) return null;
+  return { year: +m[1], month: +m[2], day: +m[3], hours: +m[4], minutes: +m[5] };
+}
+
+/** Column letters of a 0-based column index: 0 -> A, 28 -> AC. */
+export function columnName(index: number): string {
+  let name = '';
+  for (let n = index + 1; n > 0; n = Math.floor((n - 1) / 26)) {
+    name = String.fromCharCode(65 + ((n - 1) % 26)) + name;
+  }
+  return name;
+}
+
+const xmlSpecial = /[&<>"]/;
+const xmlSpecialAll = /[&<>"]/g;
+const xmlEntities: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+
+/** Escapes the characters XML gives a meaning to; other text passes unchanged. */
+export function escapeXml(text: string): string {
+  return xmlSpecial.test(text) ? text.replace(xmlSpecialAll, (c) => xmlEntities[c]) : text;
+}
+
+/** Characters XML 1.0 cannot carry at all (C0 controls other than tab, LF, CR; lone surrogates). */
+export const xmlForbidden = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+export const pad2 = (n: number) => (n < 10 ? `0${n}` : `${n}`);
