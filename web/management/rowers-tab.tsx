@@ -2,7 +2,7 @@
 // bulk add, single and bulk edit, archiving and the statistics dialogs.
 import { useState } from 'react';
 import { ChartColumn, ChevronLeft, ChevronRight, Plus, Trash2 } from 'lucide-react';
-import type { Rower } from '@/model/types';
+import type { Rower, RowerCategory, RowerType } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { showConfirm } from '@/shell/modal-dialogs';
 import { toast } from '@/shell/toast';
@@ -50,7 +50,7 @@ export function RowersTab() {
   const addRowers = () => {
     const names = splitNames(addText);
     const { addRower } = useClubOverviewStore.getState();
-    const outcome = addOneByOne(names, (name) => addRower(name, defaultCategory, defaultType));
+    const outcome = addOneByOne(names, (name) => addRower(name, defaultCategory as RowerCategory | '', defaultType as RowerType | ''));
     if (reportBulkAdd(outcome, rowerBulkAddTexts)) setAddText('');
     if (outcome.failure !== undefined) throw outcome.failure;
   };
