@@ -1,6 +1,6 @@
 // The export's file name and date range, both from the local calendar.
 // A date field's text names a local day: it is read field by field, never as UTC midnight.
-import { toLocalDateTimeString } from '@/model/dates';
+import { parseDateText, toLocalDateTimeString } from '@/model/dates';
 
 const dayPattern = /^(\d{4})-(\d{2})-(\d{2})/;
 
@@ -9,7 +9,7 @@ export function startOfNamedDay(text: string): Date {
   const m = dayPattern.exec(text.trim());
   if (m) return new Date(+m[1], +m[2] - 1, +m[3]);
   // Another form the date reader accepts: take the local day it falls on.
-  const d = new Date(text);
+  const d = parseDateText(text);
   return new Date(d.getFullYear(), d.getMonth(), d.getDate());
 }
 

@@ -1,12 +1,12 @@
 // The right half of the logbook page: every incident report, newest first, read from the store.
 import { MessageSquare, Siren } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { formatTimeFr } from '@/model/dates';
+import { formatTimeFr, readDate } from '@/model/dates';
 import { useIncidentStore } from '@/model/incident-store';
-import type { Incident } from '@/model/types';
 
 export function IncidentTimeCell({ datetime }: { datetime: string }) {
-  const date = new Date(datetime);
+  const date = readDate(datetime);
+  if (Number.isNaN(date.getTime())) return <div className="text-xs">{datetime}</div>;
   return (
     <div className="flex flex-col text-right text-xs">
       <span>{date.toLocaleDateString()}</span>
@@ -15,15 +15,13 @@ export function IncidentTimeCell({ datetime }: { datetime: string }) {
   );
 }
 
-/** Newest datetime first; a copy, so the store's own list is left as it is. */
-const newestFirst = (incidents: readonly Incident[]) =>
-  [...incidents].sort((a, b) => (a.datetime < b.datetime ? 1 : a.datetime > b.datetime ? -1 : 0));
-
 export function IncidentHistoryList() {
-  const incidents = useIncidentStore((s) => s.incidents);
+  // Subscribed to the list itself, so every change of the store redraws it.
+  useIncidentStore((s) => s.incidents);
+  const getIncidents = useIncidentStore((s) => s.getIncidents);
   const getBoatById = useClubOverviewStore((s) => s.getBoatById);
   useClubOverviewStore((s) => s.clubOverview);
-  const sorted = newestFirst(incidents);
+  const sorted = getIncidents();
   if (sorted.length === 0) return <p className="p-4 text-center">Aucun incident</p>;
   return (
     <ul className="flex-1 overflow-y-auto">

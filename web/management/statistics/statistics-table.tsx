@@ -3,6 +3,34 @@ export interface StatisticsTableProps<K extends string> {
   headers: Record<K, string>;
   stats: Array<Record<K, string>>;
 }
-export function StatisticsTable<K extends string>(_props: StatisticsTableProps<K>) {
-  return null;
+
+export function StatisticsTable<K extends string>({ headers, stats }: StatisticsTableProps<K>) {
+  const keys = Object.keys(headers) as K[];
+  const cell = 'border border-gray-300 px-3 py-1 text-left first:border-l-0 last:border-r-0';
+  return (
+    <div className="max-h-[32rem] overflow-auto rounded-md border border-gray-300">
+      <table className="w-full border-collapse">
+        <thead>
+          <tr>
+            {keys.map((k) => (
+              <th key={k} className={`${cell} border-t-0 font-medium`}>
+                {headers[k]}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody className="[&>tr:last-child>td]:border-b-0">
+          {stats.map((record, i) => (
+            <tr key={i}>
+              {keys.map((k) => (
+                <td key={k} className={cell}>
+                  {record[k]}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
 }
