@@ -1,0 +1,56 @@
+// Helpers shared by the shell's component tests: the mounted hosts, a fake host bridge, a club digest.
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { vi } from 'vitest';
+import bridge from '../../config/bridge.json';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { AlertModalHost, ConfirmModalHost, PromptModalHost } from './modal-dialogs';
+import { Toaster } from './toast';
+import { sha256Hex } from './use-admin';
+
+export function renderWithHosts(ui?: React.ReactNode) {
+  return render(
+    <>
+      {ui}
+      <ConfirmModalHost />
+      <PromptModalHost />
+      <AlertModalHost />
+      <Toaster />
+    </>,
+  );
+}
+
+export function setStoredPassword(password: string | null) {
+  const overview = useClubOverviewStore.getState().clubOverview;
+  act(() => {
+    useClubOverviewStore
+      .getState()
+      .setClubOverview({ ...overview, club: { ...overview.club, password: password === null ? '' : sha256Hex(password) } });
+  });
+}
+
+/** Answers the open password prompt: types the text (if any) and submits, or cancels on null. */
+export async function answerPrompt(text: string | null) {
+  const field = await screen.findByLabelText('Mot de passe admin');
+  if (text === null) {
+    await userEvent.click(screen.getByRole('button', { name: 'Annuler' }));
+    return;
+  }
+  if (text) await userEvent.type(field, text);
+  await userEvent.click(screen.getByRole('button', { name: 'Soumettre' }));
+}
+
+/** Stands in for what the desktop host injects: the flag and a bridge whose invoke is a mock. */
+export function installFakeHost(answer: () => Promise<unknown> = () => Promise.resolve(null)) {
+  const invoke = vi.fn((_cmd: string, _payload?: unknown, _headers?: unknown) => answer());
+  const w = window as unknown as Record<string, unknown>;
+  w[bridge.hostFlag] = true;
+  w[bridge.bridgeGlobal] = { label: 'main', invoke };
+  return {
+    invoke,
+    remove() {
+      delete w[bridge.hostFlag];
+      delete w[bridge.bridgeGlobal];
+    },
+  };
+}
