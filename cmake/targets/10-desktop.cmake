@@ -2,6 +2,7 @@
 # Only src/shell/gtk links GTK/WebKit; everything else here builds and tests without a display.
 
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+find_package(nlohmann_json REQUIRED)
 
 # --- Build-time generator of the embedded file table -----------------------------------------------------------
 add_executable(vantrel-embed ${CMAKE_SOURCE_DIR}/tools/embed/embed.cpp)
@@ -28,6 +29,44 @@ add_library(vantrel_embedded STATIC ${VANTREL_WEB_TABLE})
 target_link_libraries(vantrel_embedded PUBLIC vantrel_embedded_core)
 add_dependencies(vantrel_embedded vantrel_web_table)
 
+# --- The application context, generated from config/app.json -----------------------------------------------
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VANTREL_CONTEXT_CPP ${CMAKE_BINARY_DIR}/generated/app_context.cpp)
+add_custom_command(
+  OUTPUT ${VANTREL_CONTEXT_CPP}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/config/gen_config.py
+          --config ${CMAKE_SOURCE_DIR}/config/app.json --root ${CMAKE_SOURCE_DIR} --out ${VANTREL_CONTEXT_CPP}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/config/gen_config.py ${CMAKE_SOURCE_DIR}/config/app.json
+          ${CMAKE_SOURCE_DIR}/icons/32x32.png
+  COMMENT "Generating the application context from config/app.json"
+  VERBATIM)
+
+add_library(vantrel_context STATIC ${CMAKE_SOURCE_DIR}/src/context/app_context.cpp ${VANTREL_CONTEXT_CPP})
+target_include_directories(vantrel_context PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_context PUBLIC vantrel_embedded nlohmann_json::nlohmann_json)
+
+# --- Platform pieces and the builder (no GTK) ------------------------------------------------------------------
+add_library(vantrel_startup_core STATIC
+  ${CMAKE_SOURCE_DIR}/src/platform/random_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/threads_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/app_builder.cpp)
+target_include_directories(vantrel_startup_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_startup_core PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+
+# The start-up routine, without the program's own steps (host modules, GTK shell), for the tests.
+add_library(vantrel_startup STATIC ${CMAKE_SOURCE_DIR}/src/lib/startup.cpp)
+target_link_libraries(vantrel_startup PUBLIC vantrel_startup_core vantrel_context)
+
+# The permission tables are another fragment's target; link it once every fragment has been read.
+function(vantrel_desktop_link_late)
+  foreach(candidate vantrel_acl vantrel_permissions vantrel_bridge vantrel_shell_core)
+    if(TARGET ${candidate})
+      target_link_libraries(vantrel_context PUBLIC ${candidate})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vantrel_desktop_link_late)
+
 # --- Tests ------------------------------------------------------------------------------------------------------
 if(VANTREL_TESTS)
   include(GoogleTest)
@@ -48,4 +87,9 @@ if(VANTREL_TESTS)
   target_compile_definitions(vantrel_embedded_test PRIVATE VANTREL_FIXTURE_WEB="${VANTREL_FIXTURE_WEB}")
   set_target_properties(vantrel_embedded_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_embedded_test)
+
+  add_executable(vantrel_startup_test ${CMAKE_SOURCE_DIR}/tests/desktop/startup_test.cpp)
+  target_link_libraries(vantrel_startup_test PRIVATE vantrel_startup GTest::gtest_main)
+  set_target_properties(vantrel_startup_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_startup_test)
 endif()

@@ -47,6 +47,9 @@ class ServiceModule {
 
   // Run when the event loop has ended, in module order.
   virtual void exit() {}
+
+  // A script the window injects into every page of the app origin after the bridge; empty for none.
+  virtual std::string page_script() const { return {}; }
 };
 
 using ServiceModulePtr = std::shared_ptr<ServiceModule>;
