@@ -4,7 +4,7 @@ import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent, DialogTrigger } from '@/shell/ui/dialog';
 import { Loader } from '@/shell/ui/loader';
 import { formatDuration } from './format-duration';
-import { averageDuration } from './statistics';
+import { averageDuration } from './statistics-figures';
 import { StatisticsError } from './statistics-error';
 import { StatisticsTable } from './statistics-table';
 import { useAllBoatsStatisticsState } from './use-statistics';

@@ -1,7 +1,7 @@
 // The table of every rower's sessions and durations, longest total first.
 import { Loader } from '@/shell/ui/loader';
 import { formatDuration } from './format-duration';
-import { averageDuration } from './statistics';
+import { averageDuration } from './statistics-figures';
 import { StatisticsError } from './statistics-error';
 import { StatisticsTable } from './statistics-table';
 import { useAllRowersStatisticsState } from './use-statistics';

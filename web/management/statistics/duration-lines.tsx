@@ -1,6 +1,6 @@
 // The three lines shared by the rower and boat views: sessions, time on the water, average.
 import { formatDuration } from './format-duration';
-import { averageDuration, type ClubStatistics } from './statistics';
+import { averageDuration, type ClubStatistics } from './statistics-figures';
 
 export function DurationLines({ stats }: { stats: ClubStatistics }) {
   return (

@@ -1,7 +1,17 @@
 // Figures per rower, per boat and for the club, counted here from plain selects of the logbook.
 // A failing select rejects (it is never read as "no sessions"), so the views can show the error.
 import { getDatabase } from '@/database/database';
-import { parseDateText } from '@/model/dates';
+import {
+  groupByDuration,
+  summarize,
+  topUsage,
+  type BoatStatisticsRow,
+  type ClubStatistics,
+  type RowerSessionRecord,
+  type RowerStatisticsResult,
+  type RowerStatisticsRow,
+  type SessionRecord,
+} from './statistics-figures';
 import {
   allRowerSessionsQuery,
   allSessionsQuery,
@@ -11,85 +21,8 @@ import {
   type QueryBuilder,
 } from './statistics-queries';
 
-export interface ClubStatistics {
-  count: number;
-  totalDuration: number;
-}
-export interface UsageCount {
-  id: string;
-  count: number;
-}
-export interface RowerStatisticsResult extends ClubStatistics {
-  mostUsedBoats: UsageCount[];
-  mostFrequentPartners: UsageCount[];
-}
-export interface RowerStatisticsRow extends ClubStatistics {
-  rowerId: string;
-}
-export interface BoatStatisticsRow extends ClubStatistics {
-  boatId: string;
-}
-
-/** A `session` row as the host answers it: columns by name. */
-export interface SessionRecord {
-  id: string | null;
-  boat_id: string | null;
-  start_date_time: string | null;
-  end_date_time: string | null;
-}
-/** A row of the rower statements: the session_rowers pair and its session's columns (null when gone). */
-export interface RowerSessionRecord extends SessionRecord {
-  session_id: string;
-  rower_id: string;
-}
-
-export const TOP_USAGE = 5;
-
-/** Milliseconds from start to end, both read as local time; 0 unless both are present and readable. */
-export function sessionDuration(start: string | null | undefined, end: string | null | undefined): number {
-  if (!start || !end) return 0;
-  const ms = parseDateText(end).getTime() - parseDateText(start).getTime();
-  return Number.isNaN(ms) ? 0 : ms;
-}
-
-export const averageDuration = ({ count, totalDuration }: ClubStatistics) => (count === 0 ? 0 : totalDuration / count);
-
-export function summarize(rows: readonly SessionRecord[]): ClubStatistics {
-  let totalDuration = 0;
-  for (const row of rows) totalDuration += sessionDuration(row.start_date_time, row.end_date_time);
-  return { count: rows.length, totalDuration };
-}
-
-/** Counts ids in the order first met, then the most frequent first (stable), the first five kept. */
-export function topUsage(ids: Iterable<string>, limit = TOP_USAGE): UsageCount[] {
-  const counts = new Map<string, UsageCount>();
-  for (const id of ids) {
-    const usage = counts.get(id);
-    if (usage) usage.count++;
-    else counts.set(id, { id, count: 1 });
-  }
-  return [...counts.values()].sort((a, b) => b.count - a.count).slice(0, limit);
-}
-
-/** Groups rows by a key in the order first met, then the longest total first (stable). */
-export function groupByDuration<K extends string>(
-  rows: readonly SessionRecord[],
-  key: K,
-  keyOf: (row: SessionRecord) => string,
-): Array<Record<K, string> & ClubStatistics> {
-  const groups = new Map<string, Record<K, string> & ClubStatistics>();
-  for (const row of rows) {
-    const id = keyOf(row);
-    let group = groups.get(id);
-    if (!group) {
-      group = { [key]: id, count: 0, totalDuration: 0 } as Record<K, string> & ClubStatistics;
-      groups.set(id, group);
-    }
-    group.count++;
-    group.totalDuration += sessionDuration(row.start_date_time, row.end_date_time);
-  }
-  return [...groups.values()].sort((a, b) => b.totalDuration - a.totalDuration);
-}
+export type { BoatStatisticsRow, ClubStatistics, RowerStatisticsResult, RowerStatisticsRow, UsageCount } from './statistics-figures';
+export { averageDuration } from './statistics-figures';
 
 interface Runnable {
   toSQL(): { sql: string; params: unknown[] };

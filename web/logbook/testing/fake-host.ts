@@ -1,0 +1,150 @@
+// Test-only stand-in for the desktop host behind the page's bridge: real SQLite (the sqlite3 shell
+// on a temporary file) for the SQL commands and a temporary Downloads folder for the file commands.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import bridge from '../../../config/bridge.json';
+
+type Json = null | boolean | number | string | Json[] | { [k: string]: Json };
+
+export interface HostCall {
+  cmd: string;
+  payload: unknown;
+  headers?: Record<string, string>;
+}
+
+export interface FakeHost {
+  dir: string;
+  dbPath: string;
+  downloads: string;
+  calls: HostCall[];
+  /** Makes every command whose name or SQL text matches fail with `text` until cleared. */
+  failWhen(match: (call: HostCall) => boolean, text: string): void;
+  /** Runs SQL on the logbook file directly, outside the page. */
+  sql(text: string): Array<Record<string, Json>>;
+  remove(): void;
+}
+
+function literal(value: unknown): string {
+  if (value === null || value === undefined) return 'NULL';
+  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : 'NULL';
+  if (typeof value === 'boolean') return value ? '1' : '0';
+  return `'${String(value).replaceAll("'", "''")}'`;
+}
+
+/** Puts the values in place of ?, ?N and $N outside quoted text, as the host's binding would. */
+export function bindValues(sql: string, values: readonly unknown[]): string {
+  let out = '';
+  let next = 0;
+  for (let i = 0; i < sql.length; i++) {
+    const c = sql[i];
+    if (c === "'" || c === '"') {
+      const end = sql.indexOf(c, i + 1);
+      const stop = end === -1 ? sql.length : end + 1;
+      out += sql.slice(i, stop);
+      i = stop - 1;
+    } else if (c === '-' && sql[i + 1] === '-') {
+      const end = sql.indexOf('\n', i);
+      const stop = end === -1 ? sql.length : end;
+      out += sql.slice(i, stop);
+      i = stop - 1;
+    } else if (c === '?' || c === '$') {
+      const m = /^\d+/.exec(sql.slice(i + 1));
+      const index = m ? Number(m[0]) - 1 : next;
+      next = index + 1;
+      out += literal(values[index]);
+      i += m ? m[0].length : 0;
+    } else out += c;
+  }
+  return out;
+}
+
+function runSqlite(dbPath: string, sql: string): Array<Record<string, Json>> {
+  try {
+    const text = execFileSync('sqlite3', ['-json', '-bail', dbPath], {
+      input: `PRAGMA foreign_keys = ON;\n${sql}\n`,
+      encoding: 'utf8',
+      stdio: ['pipe', 'pipe', 'pipe'],
+      maxBuffer: 1 << 30,
+    });
+    const trimmed = text.trim();
+    if (!trimmed) return [];
+    // Several result sets come as several arrays; the last one is the answer.
+    const sets = trimmed.split(/\]\n\[/);
+    const last = sets.length === 1 ? trimmed : `[${sets[sets.length - 1]}`;
+    return JSON.parse(last) as Array<Record<string, Json>>;
+  } catch (e) {
+    const stderr = (e as { stderr?: string }).stderr ?? String(e);
+    throw stderr.trim().replace(/^(Parse error|Runtime error)[^:]*: /, '').replace(/^Error: /, '');
+  }
+}
+
+export function installFakeHost(): FakeHost {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-logbook-'));
+  const dbPath = join(dir, 'main.db');
+  const downloads = join(dir, 'Downloads');
+  mkdirSync(downloads);
+  const calls: HostCall[] = [];
+  let failure: { match: (call: HostCall) => boolean; text: string } | null = null;
+
+  const handle = (call: HostCall): unknown => {
+    if (failure?.match(call)) throw failure.text;
+    const args = call.payload as { db?: string; query?: string; values?: unknown[] };
+    switch (call.cmd) {
+      case 'plugin:sql|load':
+        return args.db;
+      case 'plugin:sql|select':
+        return runSqlite(dbPath, bindValues(args.query ?? '', args.values ?? []));
+      case 'plugin:sql|execute': {
+        const rows = runSqlite(
+          dbPath,
+          `${bindValues(args.query ?? '', args.values ?? [])};\nSELECT changes() AS c, last_insert_rowid() AS id;`,
+        );
+        const last = rows[rows.length - 1] ?? { c: 0, id: 0 };
+        return [last.c, last.id];
+      }
+      case 'plugin:fs|write_file':
+      case 'plugin:fs|write_text_file': {
+        const options = JSON.parse(call.headers?.[bridge.optionsHeader] ?? '{}') as { baseDir?: number };
+        if (options.baseDir !== 7) throw `unexpected base folder ${options.baseDir}`;
+        const name = decodeURIComponent(call.headers?.[bridge.pathHeader] ?? '');
+        if (!name || name.includes('/')) throw 'path not allowed';
+        writeFileSync(join(downloads, name), call.payload as Uint8Array);
+        return null;
+      }
+      default:
+        throw `Command ${call.cmd} not found`;
+    }
+  };
+
+  const ipc = {
+    label: 'main',
+    invoke: async (cmd: string, payload?: unknown, headers?: Record<string, string>) => {
+      const call: HostCall = { cmd, payload, headers };
+      calls.push(call);
+      await Promise.resolve();
+      return handle(call);
+    },
+  };
+  Object.defineProperty(window, bridge.bridgeGlobal, { value: ipc, configurable: true, writable: true });
+  Object.defineProperty(window, bridge.hostFlag, { value: true, configurable: true, writable: true });
+
+  return {
+    dir,
+    dbPath,
+    downloads,
+    calls,
+    failWhen: (match, text) => {
+      failure = { match, text };
+    },
+    sql: (text) => runSqlite(dbPath, text),
+    remove: () => {
+      failure = null;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** SQL text of a call, for matching failures on statements. */
+export const sqlOf = (call: HostCall) => String((call.payload as { query?: string } | undefined)?.query ?? '');
