@@ -1,0 +1,118 @@
+// Ending a session: check the end against the start, write the finished session to the logbook,
+// then store the incident report and drop the session from the sessions in progress.
+import { makeIncidentId } from '@/model/ids';
+import { isAfter, toIsoString } from '@/model/dates';
+import { isBlank } from '@/model/text';
+import { err, ok, type Result } from '@/model/result';
+import type { Incident, LocalDateTimeText, Session } from '@/model/types';
+import type { SessionToSave } from '@/database/session-database-repository';
+
+export interface SessionToEnd {
+  sessionId: string;
+  /** As typed in the form, local time. */
+  endDateTime: LocalDateTimeText;
+  comment: string;
+  incident: { checked: boolean; message?: string };
+}
+
+export const endSessionCodes = ['END_DATE_BEFORE_START_DATE', 'FAILED_TO_SAVE_SESSION', 'ONGOING_SESSION_NOT_FOUND'] as const;
+export type EndSessionCode = (typeof endSessionCodes)[number];
+
+export const noIncidentDetailMessage = 'Aucun détail renseigné';
+
+export interface EndSessionSessionStore {
+  getOngoingSession(id: string): Session | undefined | null;
+  removeSession(id: string): unknown;
+}
+
+export interface EndSessionDatabaseRepository {
+  saveSessions(sessions: SessionToSave[]): Promise<Result<null>>;
+}
+
+export interface EndSessionIncidentStore {
+  addIncident(incident: Incident): unknown;
+}
+
+/**
+ * How to take back an end whose logbook write went through but whose store updates failed
+ * (storage full): the stores as they were, and the logbook row deleted again.
+ */
+export interface EndSessionUndo {
+  captureStores(): () => void;
+  removeSavedSession(sessionId: string): Promise<void>;
+}
+
+export class EndSessionUseCase {
+  constructor(
+    readonly sessionStore: EndSessionSessionStore,
+    readonly sessionDatabaseRepository: EndSessionDatabaseRepository,
+    readonly incidentStore: EndSessionIncidentStore,
+    readonly undo?: EndSessionUndo,
+  ) {}
+
+  /**
+   * Answers a Result for the expected refusals. Thrown failures (an unreadable end, a logbook that
+   * cannot be opened, storage refusing a write) reject, after everything done so far is taken back.
+   */
+  async execute(sessionToEnd: SessionToEnd): Promise<Result<'success'>> {
+    const end = toIsoString(sessionToEnd.endDateTime);
+
+    const session = this.sessionStore.getOngoingSession(sessionToEnd.sessionId);
+    if (!session) return err({ code: 'ONGOING_SESSION_NOT_FOUND' });
+
+    if (session.startDateTime && isAfter(session.startDateTime, end)) {
+      return err({ code: 'END_DATE_BEFORE_START_DATE' });
+    }
+
+    const incidentId = sessionToEnd.incident.checked ? makeIncidentId() : undefined;
+
+    console.log('session id', session.id);
+    const toSave: SessionToSave = {
+      id: session.id,
+      boatId: session.boat.id,
+      startDateTime: session.startDateTime,
+      ...(session.estimatedEndDateTime ? { estimatedEndDateTime: session.estimatedEndDateTime } : {}),
+      ...(session.route ? { routeId: session.route.id } : {}),
+      endDateTime: end,
+      comment: sessionToEnd.comment,
+      ...(incidentId ? { incidentId } : {}),
+      rowerIds: session.rowers.map((rower) => rower.id),
+    };
+    const [saveError] = await this.sessionDatabaseRepository.saveSessions([toSave]);
+    if (saveError) return err({ code: saveError.code });
+
+    const restore = this.undo?.captureStores();
+    try {
+      if (incidentId) {
+        const typed = sessionToEnd.incident.message;
+        const incident: Incident = {
+          id: incidentId,
+          message: typed === undefined || isBlank(typed) ? noIncidentDetailMessage : typed,
+          sessionId: sessionToEnd.sessionId,
+          datetime: end,
+          boatId: session.boat.id,
+        };
+        console.log('adding incident', incident);
+        this.incidentStore.addIncident(incident);
+      }
+      this.sessionStore.removeSession(sessionToEnd.sessionId);
+    } catch (thrown) {
+      await this.takeBack(session.id, restore);
+      throw thrown;
+    }
+    return ok('success');
+  }
+
+  private async takeBack(sessionId: string, restore: (() => void) | undefined) {
+    try {
+      restore?.();
+    } catch (failure) {
+      console.error('Failed to restore the stores after a refused end of session', failure);
+    }
+    try {
+      await this.undo?.removeSavedSession(sessionId);
+    } catch (failure) {
+      console.error('Failed to remove the saved session after a refused end of session', failure);
+    }
+  }
+}

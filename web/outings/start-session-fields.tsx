@@ -1,0 +1,293 @@
+// The six fields of the start form, and the comment field the end form shares.
+// Each is a plain controlled view; the form binds them to its values and validation.
+import { useMemo, useState } from 'react';
+import { components, type GroupBase, type MenuListProps, type MultiValue } from 'react-select';
+import { useSessionStore } from '@/model/session-store';
+import { filterBoatsByTypes, getTypelessBoats, isBoatAvailable } from '@/model/boat-types';
+import { getRowerTypeLabel } from '@/model/rower-levels';
+import { normalizeSearchText } from '@/model/search';
+import { BoatType, type Route, type Rower, type RowerCategory, type RowerType } from '@/model/types';
+import { FormLabel, Label } from '@/shell/ui/form';
+import { ThemedSelect } from '@/shell/ui/themed-select';
+
+/** A boat as the start form handles it: reduced, with its minimal levels. */
+export interface StartSessionBoat {
+  id: string;
+  name: string;
+  isInMaintenance: boolean;
+  type: BoatType;
+  ageCategory: RowerCategory | null;
+  seriousnessCategory: RowerType | null;
+}
+
+export interface RouteOption {
+  id: string;
+  name: string;
+}
+
+export const noRouteOption: RouteOption = { id: 'null', name: 'Aucun parcours' };
+
+export interface ChosenRower {
+  id: string;
+  name: string;
+}
+
+function FieldError({ message }: { message?: string }) {
+  return message ? <p className="form-error mt-1">{message}</p> : null;
+}
+
+const levelsSuffix = (parts: Array<string | null | undefined>) => {
+  const present = parts.filter((part): part is string => Boolean(part));
+  return present.length > 0 ? ` (${present.join(' - ')})` : '';
+};
+
+export const boatEntryName = (boat: StartSessionBoat) =>
+  boat.name + levelsSuffix([boat.ageCategory, getRowerTypeLabel(boat.seriousnessCategory)]);
+
+const boatGroups: Array<{ label: string; types: BoatType[] | null; withLevels: boolean }> = [
+  { label: '1x', types: [BoatType.ONE_ROWER_COXLESS], withLevels: true },
+  { label: '2x / 2-', types: [BoatType.TWO_ROWERS_COXLESS, BoatType.TWO_ROWERS_COXED], withLevels: true },
+  { label: '4x / 4- / 4+', types: [BoatType.FOUR_ROWERS_COXLESS, BoatType.FOUR_ROWERS_COXED], withLevels: true },
+  { label: '8x / 8+', types: [BoatType.EIGHT_ROWERS_COXED], withLevels: true },
+  { label: 'Autre', types: [BoatType.OTHER], withLevels: false },
+  { label: 'Type non précisé', types: null, withLevels: false },
+];
+
+export function BoatField({
+  boats,
+  value,
+  onChange,
+}: {
+  boats: StartSessionBoat[];
+  value: StartSessionBoat;
+  onChange: (boat: StartSessionBoat) => void;
+}) {
+  const sessions = useSessionStore((s) => s.session);
+  const ongoing = useMemo(() => sessions.filter((s) => s.endDateTime == null), [sessions]);
+  return (
+    <div className="flex flex-1 flex-col gap-1">
+      <FormLabel htmlFor="boat">Bateau</FormLabel>
+      <select
+        id="boat"
+        name="boats"
+        className="input"
+        value={value.id}
+        onChange={(event) => {
+          const chosen = boats.find((boat) => boat.id === event.target.value);
+          if (chosen) onChange(chosen);
+        }}
+      >
+        {boatGroups.map((group) => {
+          const members = group.types ? filterBoatsByTypes(boats, group.types) : getTypelessBoats(boats);
+          return (
+            <optgroup key={group.label} label={group.label}>
+              {members.map((boat) => {
+                const free = isBoatAvailable(boat, ongoing);
+                return (
+                  <option key={boat.id} value={boat.id} disabled={!free || boat.isInMaintenance}>
+                    {group.withLevels ? boatEntryName(boat) : boat.name}
+                  </option>
+                );
+              })}
+            </optgroup>
+          );
+        })}
+      </select>
+    </div>
+  );
+}
+
+export function RouteField({
+  routes,
+  value,
+  onChange,
+}: {
+  routes: Route[];
+  value: RouteOption;
+  onChange: (route: RouteOption) => void;
+}) {
+  if (routes.length === 0) return null;
+  return (
+    <div className="flex flex-1 flex-col gap-1">
+      <FormLabel htmlFor="route">Parcours</FormLabel>
+      <select
+        id="route"
+        name="route"
+        className="input"
+        value={value.id}
+        onChange={(event) => {
+          const chosen = routes.find((route) => route.id === event.target.value);
+          onChange(chosen ?? noRouteOption);
+        }}
+      >
+        <option value={noRouteOption.id}>{noRouteOption.name}</option>
+        {routes.map((route) => (
+          <option key={route.id} value={route.id}>
+            {route.name}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+export interface RowerOption {
+  value: string;
+  label: string;
+}
+
+export const rowerOptionLabel = (rower: Rower) =>
+  rower.name + levelsSuffix([rower.category, getRowerTypeLabel(rower.type)]);
+
+const collator = new Intl.Collator('fr');
+
+/** The options offered for the typed text: alphabetical, those starting with it first. */
+export function offerRowerOptions(options: readonly RowerOption[], typed: string): RowerOption[] {
+  const search = normalizeSearchText(typed);
+  const offered = options
+    .filter((option) => normalizeSearchText(option.label).includes(search))
+    .sort((a, b) => collator.compare(a.label, b.label));
+  const starting = offered.filter((option) => normalizeSearchText(option.label).startsWith(search));
+  const others = offered.filter((option) => !normalizeSearchText(option.label).startsWith(search));
+  return [...starting, ...others];
+}
+
+const MENU_LIMIT = 5;
+
+/** Draws only the first five entries: the user narrows a big club by typing. */
+export function LimitedMenuList(props: MenuListProps<RowerOption, true, GroupBase<RowerOption>>) {
+  const entries = Array.isArray(props.children) ? props.children.slice(0, MENU_LIMIT) : props.children;
+  return <components.MenuList {...props}>{entries}</components.MenuList>;
+}
+
+const isOptionList = (value: unknown): value is RowerOption[] =>
+  Array.isArray(value) &&
+  value.every(
+    (option) =>
+      typeof option === 'object' &&
+      option !== null &&
+      typeof (option as RowerOption).value === 'string' &&
+      typeof (option as RowerOption).label === 'string',
+  );
+
+export function RowersField({
+  rowers,
+  values,
+  onChange,
+  errorMessage,
+}: {
+  rowers: Rower[];
+  values: ChosenRower[];
+  onChange: (chosen: ChosenRower[]) => void;
+  errorMessage?: string;
+}) {
+  const [typed, setTyped] = useState('');
+  const options = useMemo(() => rowers.map((rower) => ({ value: rower.id, label: rowerOptionLabel(rower) })), [rowers]);
+  const offered = useMemo(() => offerRowerOptions(options, typed), [options, typed]);
+  const selected = useMemo(() => values.map((chosen) => ({ value: chosen.id, label: chosen.name })), [values]);
+
+  return (
+    <div className="flex flex-col gap-1">
+      <FormLabel htmlFor="rowersIds">Rameurs</FormLabel>
+      <ThemedSelect<RowerOption, true>
+        isMulti
+        inputId="rowersIds"
+        name="rowersIds"
+        options={offered}
+        value={selected}
+        filterOption={null}
+        inputValue={typed}
+        onInputChange={(text) => setTyped(text)}
+        closeMenuOnSelect
+        maxMenuHeight={208}
+        components={{ MenuList: LimitedMenuList }}
+        onChange={(next: MultiValue<RowerOption>) => {
+          if (!isOptionList(next)) return;
+          onChange(next.map((option) => ({ id: option.value, name: option.label })));
+        }}
+      />
+      <FieldError message={errorMessage} />
+    </div>
+  );
+}
+
+export function StartDateTimeField({
+  value,
+  onChange,
+  errorMessage,
+}: {
+  value: string;
+  onChange: (value: string) => void;
+  errorMessage?: string;
+}) {
+  return (
+    <div className="flex flex-1 flex-col gap-1">
+      <FormLabel htmlFor="startDateTime">Date et heure du début</FormLabel>
+      <input
+        id="startDateTime"
+        name="startDateTime"
+        type="datetime-local"
+        className="input"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      <FieldError message={errorMessage} />
+    </div>
+  );
+}
+
+export const durationValues = ['na', '15', '30', '45', '60', '75', '90', '105', '120', '135', '150', '165', '180'] as const;
+export type DurationValue = (typeof durationValues)[number];
+
+export function durationLabel(value: DurationValue): string {
+  if (value === 'na') return 'Aucune estimation';
+  const total = Number(value);
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `~${pad(Math.floor(total / 60))}h${pad(total % 60)}`;
+}
+
+export function DurationField({
+  value,
+  onChange,
+  errorMessage,
+}: {
+  value: string;
+  onChange: (value: string) => void;
+  errorMessage?: string;
+}) {
+  return (
+    <div className="flex flex-1 flex-col gap-1">
+      <FormLabel htmlFor="estimatedEndDateTime">Durée estimée</FormLabel>
+      <select
+        id="estimatedEndDateTime"
+        name="estimatedEndDateTime"
+        className="input"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      >
+        {durationValues.map((duration) => (
+          <option key={duration} value={duration}>
+            {durationLabel(duration)}
+          </option>
+        ))}
+      </select>
+      <FieldError message={errorMessage} />
+    </div>
+  );
+}
+
+export function CommentField({ value, onChange }: { value: string; onChange: (value: string) => void }) {
+  return (
+    <div className="flex flex-col gap-1">
+      <Label htmlFor="comment">Commentaire</Label>
+      <textarea
+        id="comment"
+        name="comment"
+        rows={3}
+        className="input"
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </div>
+  );
+}
