@@ -1,0 +1,29 @@
+# The host SQL service with its host migrations: library vantrel_sql (no GTK), and its tests.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json REQUIRED)
+
+add_library(vantrel_sql STATIC
+  ${CMAKE_SOURCE_DIR}/src/services/sql/worker_queue.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/connection.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/pool.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/host_migrations.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/sql_service.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/sql_module.cpp)
+target_include_directories(vantrel_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_sql PUBLIC nlohmann_json::nlohmann_json Threads::Threads
+                                  PRIVATE PkgConfig::SQLITE3 OpenSSL::Crypto)
+set_target_properties(vantrel_sql PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(VANTREL_TESTS)
+  include(GoogleTest)
+  add_executable(vantrel_sql_tests
+    ${CMAKE_SOURCE_DIR}/tests/services/sql_service_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/sql_module_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/host_migrations_test.cpp)
+  target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql PkgConfig::SQLITE3 OpenSSL::Crypto
+                                          GTest::gtest GTest::gtest_main)
+  set_target_properties(vantrel_sql_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_sql_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS sql)
+endif()

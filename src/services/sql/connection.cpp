@@ -1,0 +1,379 @@
+// One SQLite connection with its own worker thread; statement running, value binding and row reading.
+// No GTK here. SQLite is called only from the connection's worker.
+#include "services/sql/connection.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <vector>
+
+namespace vantrel::services::sql {
+
+namespace {
+
+constexpr const char* kCrashedWorker = "attempted to communicate with a crashed background worker";
+constexpr const char* kInvalidData = "encountered unexpected or invalid data: ";
+
+bool all_digits(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+bool is_identifier_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// Which parameter slots of a prepared statement are bare "?" ones. SQLite gives them no name, and neither the
+// unused slots below a "?N"; only the text tells them apart, so it is scanned the way SQLite numbers parameters.
+std::vector<bool> bare_parameter_slots(sqlite3_stmt* statement, int count) {
+  std::vector<bool> bare(static_cast<std::size_t>(count) + 1, false);
+  const char* sql = sqlite3_sql(statement);
+  if (sql == nullptr) return bare;
+  const std::string text(sql);
+  int highest = 0;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < n; ++i) {
+        if (text[i] == static_cast<char>(c)) {
+          if (i + 1 < n && text[i + 1] == static_cast<char>(c)) {
+            ++i;
+            continue;
+          }
+          break;
+        }
+      }
+      ++i;
+    } else if (c == '[') {
+      while (i < n && text[i] != ']') ++i;
+      ++i;
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      while (i < n && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const auto end = text.find("*/", i + 2);
+      i = end == std::string::npos ? n : end + 2;
+    } else if (c == '?') {
+      std::size_t j = i + 1;
+      while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+      if (j > i + 1) {
+        const long number = std::strtol(text.c_str() + i + 1, nullptr, 10);
+        if (number > highest) highest = static_cast<int>(number);
+      } else {
+        ++highest;
+        if (highest <= count) bare[static_cast<std::size_t>(highest)] = true;
+      }
+      i = j;
+    } else if (c == '$' || c == ':' || c == '@') {
+      std::size_t j = i + 1;
+      while (j < n && is_identifier_char(static_cast<unsigned char>(text[j]))) ++j;
+      const int index = sqlite3_bind_parameter_index(statement, text.substr(i, j - i).c_str());
+      if (index > highest) highest = index;
+      i = j > i + 1 ? j : i + 1;
+    } else if (is_identifier_char(c)) {
+      while (i < n && (is_identifier_char(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return bare;
+}
+
+int bind_json(sqlite3_stmt* statement, int slot, const Json& value) {
+  if (value.is_null()) return sqlite3_bind_null(statement, slot);
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    return sqlite3_bind_text64(statement, slot, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  }
+  // Every JSON number is bound as a 64-bit float, whole or not, as the page's logbook expects.
+  if (value.is_number()) return sqlite3_bind_double(statement, slot, value.get<double>());
+  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return sqlite3_bind_text64(statement, slot, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Binds `values` to one statement. `next_bare` counts the bare "?" taken so far by the text's statements.
+// Refuses named parameters other than "$N", and a parameter without a value, before the statement runs.
+Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& values, std::size_t& next_bare) {
+  const int count = sqlite3_bind_parameter_count(statement);
+  if (count == 0) return {};
+  for (int slot = 1; slot <= count; ++slot) {
+    const char* name = sqlite3_bind_parameter_name(statement, slot);
+    if (name == nullptr) continue;
+    const bool numbered = (name[0] == '?' || name[0] == '$') && all_digits(name + 1);
+    if (!numbered) {
+      return make_error("sql", std::string(kInvalidData) + "unsupported parameter `" + name +
+                                   "`: only ?, ?N and $N parameters are bound");
+    }
+  }
+  const std::vector<bool> bare = bare_parameter_slots(statement, count);
+  for (int slot = 1; slot <= count; ++slot) {
+    const char* name = sqlite3_bind_parameter_name(statement, slot);
+    std::size_t index = 0;
+    std::string label;
+    if (name == nullptr) {
+      if (!bare[static_cast<std::size_t>(slot)]) continue;  // a gap below a numbered parameter
+      index = next_bare++;
+      label = "? number " + std::to_string(index + 1);
+    } else {
+      const long number = std::strtol(name + 1, nullptr, 10);
+      label = name;
+      index = number >= 1 ? static_cast<std::size_t>(number - 1) : values.size();
+    }
+    if (index >= values.size()) {
+      return make_error("sql", std::string(kInvalidData) + "no value for parameter " + label + " (" +
+                                   std::to_string(values.size()) + " values given)");
+    }
+    if (bind_json(statement, slot, values[index]) != SQLITE_OK) return database_error(db);
+  }
+  return {};
+}
+
+bool valid_utf8(const unsigned char* s, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// A column's value by the storage class it has in this row, not by its declared type.
+Json read_column(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_column_double(statement, column);
+      return std::isfinite(value) ? Json(value) : Json(nullptr);
+    }
+    case SQLITE_TEXT: {
+      const auto* bytes = sqlite3_column_text(statement, column);
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (bytes == nullptr || !valid_utf8(bytes, size)) return nullptr;
+      return std::string(reinterpret_cast<const char*>(bytes), size);
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      Json list = Json::array();
+      for (std::size_t i = 0; i < size; ++i) list.push_back(static_cast<int>(bytes[i]));
+      return list;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+// Keys in column order; a repeated name keeps the first one's place and the last one's value.
+Json read_row(sqlite3_stmt* statement) {
+  Json row = Json::object();
+  const int columns = sqlite3_column_count(statement);
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(statement, c);
+    row[name ? name : ""] = read_column(statement, c);
+  }
+  return row;
+}
+
+// Leaves a cached statement ready for its next use.
+struct StatementReset {
+  sqlite3_stmt* statement;
+  ~StatementReset() {
+    if (statement == nullptr) return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+int deny_attach(void*, int action, const char* arg1, const char*, const char*, const char*) {
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+  if (action == SQLITE_FUNCTION && arg1 != nullptr && sqlite3_stricmp(arg1, "load_extension") == 0) return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+Error database_error(int code, const std::string& message) {
+  return make_error("sql", "error returned from database: (code: " + std::to_string(code) + ") " + message);
+}
+
+Error database_error(sqlite3* db) { return database_error(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
+
+StatementCache::~StatementCache() { clear(); }
+
+void StatementCache::clear() {
+  for (auto& [text, slot] : slots_) sqlite3_finalize(slot.entry.statement);
+  slots_.clear();
+  order_.clear();
+}
+
+Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::string& text, std::size_t offset) {
+  std::string key = text.substr(offset);
+  if (auto found = slots_.find(key); found != slots_.end()) {
+    order_.splice(order_.begin(), order_, found->second.place);
+    return found->second.entry;
+  }
+  sqlite3_stmt* statement = nullptr;
+  const char* start = text.data() + offset;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT,
+                                    &statement, &tail);
+  if (rc != SQLITE_OK) return database_error(db);
+  Entry entry{statement, tail ? static_cast<std::size_t>(tail - start) : text.size() - offset};
+  if (statement == nullptr || capacity_ == 0) return entry;
+  if (slots_.size() >= capacity_) {
+    const std::string& oldest = order_.back();
+    sqlite3_finalize(slots_.at(oldest).entry.statement);
+    slots_.erase(oldest);
+    order_.pop_back();
+  }
+  order_.push_front(key);
+  slots_.emplace(std::move(key), Slot{entry, order_.begin()});
+  return entry;
+}
+
+Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std::string& text, const Json& values,
+                                  bool collect_rows) {
+  RunOutcome outcome;
+  std::size_t offset = 0;
+  std::size_t next_bare = 0;
+  while (offset < text.size()) {
+    auto prepared = cache.prepare(db, text, offset);
+    if (!prepared) return prepared.error();
+    const auto entry = prepared.value();
+    if (entry.consumed == 0) break;
+    offset += entry.consumed;
+    if (entry.statement == nullptr) continue;
+    StatementReset reset{entry.statement};
+    if (auto bound = bind_values(db, entry.statement, values, next_bare); !bound) return bound.error();
+    const auto changes_before = sqlite3_total_changes64(db);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(entry.statement)) == SQLITE_ROW) {
+      if (collect_rows) outcome.rows.push_back(read_row(entry.statement));
+    }
+    if (rc != SQLITE_DONE) return database_error(db);
+    if (sqlite3_total_changes64(db) != changes_before) outcome.rows_changed += sqlite3_changes64(db);
+  }
+  outcome.last_insert_id = sqlite3_last_insert_rowid(db);
+  return outcome;
+}
+
+template <class T>
+Result<T> Connection::call(std::function<Result<T>(sqlite3*, StatementCache&)> work) {
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto answer = promise->get_future();
+  const bool posted = worker_->post([this, promise, work = std::move(work)]() mutable {
+    try {
+      promise->set_value(work(db_, cache_));
+    } catch (const std::exception& e) {
+      promise->set_value(make_error("sql", std::string(kCrashedWorker) + ": " + e.what()));
+    }
+  });
+  if (!posted) return make_error("sql", kCrashedWorker);
+  return answer.get();
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file) {
+  std::unique_ptr<Connection> connection(new Connection());
+  connection->worker_ = std::make_unique<WorkerQueue>(1);
+  const std::string path = file.string();
+  Connection* self = connection.get();
+  auto result = connection->call<bool>([self, &path](sqlite3*, StatementCache&) -> Result<bool> {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      Error error = db ? database_error(db) : database_error(rc, sqlite3_errstr(rc));
+      sqlite3_close_v2(db);
+      return error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    // Outside input reaches these connections: no extension loading and no other database files.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_set_authorizer(db, deny_attach, nullptr);
+    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      Error error = database_error(db);
+      sqlite3_close_v2(db);
+      return error;
+    }
+    self->db_ = db;
+    return true;
+  });
+  if (!result) return result.error();
+  return connection;
+}
+
+Connection::~Connection() {
+  if (worker_ && db_ != nullptr) {
+    (void)call<bool>([this](sqlite3* db, StatementCache& cache) -> Result<bool> {
+      cache.clear();
+      sqlite3_close_v2(db);
+      db_ = nullptr;
+      return true;
+    });
+  }
+  worker_.reset();
+}
+
+Result<RunOutcome> Connection::run_command(const std::string& text, const Json& values, bool collect_rows) {
+  return call<RunOutcome>([&](sqlite3* db, StatementCache& cache) -> Result<RunOutcome> {
+    auto outcome = run_statements(db, cache, text, values, collect_rows);
+    if (sqlite3_get_autocommit(db)) return outcome;
+    // No transaction may outlive its command: the next command may get another connection.
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (outcome) return make_error("sql", "the query left a transaction open; it was rolled back");
+    Error error = outcome.error();
+    error.text += "; the transaction it opened was rolled back";
+    return error;
+  });
+}
+
+Result<void> Connection::with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work) {
+  auto done = call<bool>([&](sqlite3* db, StatementCache& cache) -> Result<bool> {
+    auto result = work(db, cache);
+    if (!result) return result.error();
+    return true;
+  });
+  if (!done) return done.error();
+  return {};
+}
+
+bool Connection::check() {
+  auto clean = call<bool>([](sqlite3* db, StatementCache&) -> Result<bool> {
+    if (sqlite3_get_autocommit(db)) return true;
+    return sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+  });
+  return clean.ok() && clean.value();
+}
+
+}  // namespace vantrel::services::sql

@@ -1,0 +1,101 @@
+// One SQLite connection with a worker thread of its own, which alone calls SQLite for it.
+// No GTK here; the pool hands these out and the commands run their statements through them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.h"
+#include "services/sql/worker_queue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantrel::services::sql {
+
+using Json = nlohmann::ordered_json;
+
+// "error returned from database: (code: N) message", with SQLite's extended result code.
+Error database_error(sqlite3* db);
+Error database_error(int code, const std::string& message);
+
+// Prepared statements kept per connection, least recently used first out.
+class StatementCache {
+ public:
+  explicit StatementCache(std::size_t capacity) : capacity_(capacity) {}
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  struct Entry {
+    sqlite3_stmt* statement = nullptr;
+    std::size_t consumed = 0;  // bytes of the text that the statement took, its trailing separator included
+  };
+
+  // Prepares the first statement of text[offset..]; a text holding only blanks or comments gives no statement.
+  // On failure: the database error of the prepare.
+  Result<Entry> prepare(sqlite3* db, const std::string& text, std::size_t offset);
+  void clear();
+
+ private:
+  using Order = std::list<std::string>;
+  struct Slot {
+    Entry entry;
+    Order::iterator place;
+  };
+  std::size_t capacity_;
+  Order order_;  // most recently used at the front
+  std::unordered_map<std::string, Slot> slots_;
+};
+
+struct RunOutcome {
+  std::int64_t rows_changed = 0;
+  std::int64_t last_insert_id = 0;
+  Json rows = Json::array();
+};
+
+// Runs every statement of `text` in order, binding `values` (see value rules in connection.cpp).
+// Stops at the first failing statement; the ones before it stay done. Must run on the connection's worker.
+Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std::string& text, const Json& values,
+                                  bool collect_rows);
+
+class Connection {
+ public:
+  // Opens `file` read-write without creating it: foreign keys on, 5 s busy time-out, ATTACH and extensions off.
+  // On failure: the database error of the open.
+  static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A command's text: its statements, then a transaction the text left open is rolled back and reported.
+  Result<RunOutcome> run_command(const std::string& text, const Json& values, bool collect_rows);
+
+  // Runs `work` on the worker with the raw handle (for the migration runner).
+  Result<void> with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work);
+
+  // True when the worker answers and the connection is outside any transaction (one left open is rolled back).
+  bool check();
+
+  std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
+
+ private:
+  Connection() = default;
+  template <class T>
+  Result<T> call(std::function<Result<T>(sqlite3*, StatementCache&)> work);
+
+  sqlite3* db_ = nullptr;
+  StatementCache cache_{100};
+  std::chrono::steady_clock::time_point opened_at_ = std::chrono::steady_clock::now();
+  std::unique_ptr<WorkerQueue> worker_;
+};
+
+}  // namespace vantrel::services::sql

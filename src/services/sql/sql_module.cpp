@@ -1,0 +1,111 @@
+// The host service module "sql": reads each command's arguments and runs it on a worker, replying once.
+// No GTK here. Loads run beside the other commands, which go one at a time in order of arrival.
+#include "services/sql/sql_module.h"
+
+#include <exception>
+#include <optional>
+
+#include "services/sql/sql_service.h"
+#include "services/sql/worker_queue.h"
+
+namespace vantrel::services::sql {
+
+namespace {
+
+Error invalid_args(const std::string& command, const std::string& key, const std::string& why) {
+  return make_error("invalid_args", "invalid args `" + key + "` for command `" + command + "`: " + why);
+}
+
+Result<std::string> string_arg(const shell::CommandInput& input, const std::string& key) {
+  if (!input.args.is_object() || !input.args.contains(key)) {
+    return invalid_args(input.command, key, "command " + input.command + " missing required key " + key);
+  }
+  const auto& value = input.args.at(key);
+  if (!value.is_string()) return invalid_args(input.command, key, "invalid type: expected a string");
+  return value.get<std::string>();
+}
+
+Result<Json> values_arg(const shell::CommandInput& input) {
+  if (!input.args.is_object() || !input.args.contains("values")) {
+    return invalid_args(input.command, "values", "command " + input.command + " missing required key values");
+  }
+  const auto& value = input.args.at("values");
+  if (!value.is_array()) return invalid_args(input.command, "values", "invalid type: expected a sequence");
+  return value;
+}
+
+class SqlModule final : public shell::ServiceModule {
+ public:
+  SqlModule(std::filesystem::path app_config_dir, std::vector<HostMigrationSet> migrations,
+            std::vector<std::string> preload)
+      : service_(std::make_shared<SqlService>(std::move(app_config_dir), std::move(migrations))),
+        preload_(std::move(preload)) {}
+
+  std::string_view name() const override { return "sql"; }
+
+  bool has_command(std::string_view command) const override {
+    return command == "load" || command == "execute" || command == "select" || command == "close";
+  }
+
+  void handle(shell::CommandInput input, shell::Reply reply) override {
+    auto service = service_;
+    WorkerQueue& queue = input.command == "load" ? loads_ : commands_;
+    auto task = [service, input = std::move(input), reply]() {
+      try {
+        reply(run(*service, input));
+      } catch (const std::exception& e) {
+        reply(make_error("sql", e.what()));
+      }
+    };
+    if (!queue.post(std::move(task))) reply(make_error("sql", "the SQL service has stopped"));
+  }
+
+  Result<void> setup() override { return service_->preload(preload_); }
+
+  void exit() override { service_->close_all(); }
+
+ private:
+  static Result<Json> run(SqlService& service, const shell::CommandInput& input) {
+    if (input.command == "load") {
+      auto db = string_arg(input, "db");
+      if (!db) return db.error();
+      auto loaded = service.load(db.value());
+      if (!loaded) return loaded.error();
+      return Json(loaded.value());
+    }
+    if (input.command == "close") {
+      std::optional<std::string> db;
+      if (input.args.is_object() && input.args.contains("db") && !input.args.at("db").is_null()) {
+        auto given = string_arg(input, "db");
+        if (!given) return given.error();
+        db = given.value();
+      }
+      return service.close(db);
+    }
+    auto db = string_arg(input, "db");
+    if (!db) return db.error();
+    auto query = string_arg(input, "query");
+    if (!query) return query.error();
+    auto values = values_arg(input);
+    if (!values) return values.error();
+    if (input.command == "execute") return service.execute(db.value(), query.value(), values.value());
+    if (input.command == "select") return service.select(db.value(), query.value(), values.value());
+    return make_error("not_found", "Command plugin:sql|" + input.command + " not found");
+  }
+
+  std::shared_ptr<SqlService> service_;
+  const std::vector<std::string> preload_;
+  // Declared last so they drain and join first, while the service still exists.
+  WorkerQueue loads_{2};
+  WorkerQueue commands_{1};
+};
+
+}  // namespace
+
+std::shared_ptr<shell::ServiceModule> make_sql_module(std::filesystem::path app_config_dir,
+                                                      std::vector<HostMigrationSet> migrations,
+                                                      std::vector<std::string> preload) {
+  return std::make_shared<SqlModule>(std::move(app_config_dir), std::move(migrations), std::move(preload));
+}
+
+}  // namespace vantrel::services::sql

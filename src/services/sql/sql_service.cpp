@@ -1,0 +1,150 @@
+// The SQL service's logic: connection strings, opening databases, the pools and the four commands.
+// No GTK here; SQLite is reached only through the connections' workers.
+#include "services/sql/sql_service.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+#include "services/sql/host_migrations.h"
+
+namespace vantrel::services::sql {
+
+namespace {
+
+Error invalid_url(const std::string& connection_string) {
+  return make_error("invalid_url", "invalid connection url: " + connection_string);
+}
+
+Error not_loaded(const std::string& db) { return make_error("not_loaded", "database " + db + " not loaded"); }
+
+// The file is made once with a connection that may create it, in WAL mode, and closed again.
+Result<void> create_database_file(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = db ? database_error(db) : database_error(rc, sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return error;
+  }
+  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Error error = database_error(db);
+    sqlite3_close_v2(db);
+    return error;
+  }
+  sqlite3_close_v2(db);
+  return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> resolve_connection_string(const std::filesystem::path& app_config,
+                                                        const std::string& connection_string) {
+  const auto colon = connection_string.find(':');
+  if (colon == std::string::npos || connection_string.compare(0, colon, "sqlite") != 0) {
+    return invalid_url(connection_string);
+  }
+  const std::string file = connection_string.substr(colon + 1);
+  if (file.empty() || file == "." || file == "..") return invalid_url(connection_string);
+  if (file.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return invalid_url(connection_string);
+  return app_config / file;
+}
+
+SqlService::SqlService(std::filesystem::path app_config_dir, std::vector<HostMigrationSet> migrations,
+                       PoolOptions options)
+    : app_config_(std::move(app_config_dir)), options_(options) {
+  // A later list under the same string replaces the earlier one.
+  for (auto& set : migrations) pending_[set.db] = std::move(set.migrations);
+}
+
+SqlService::~SqlService() { close_all(); }
+
+Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
+  auto file = resolve_connection_string(app_config_, db);
+  if (!file) return file.error();
+  if (app_config_.empty()) return make_error("io", "No App config path was found!");
+  std::error_code ec;
+  std::filesystem::create_directories(app_config_, ec);
+  if (ec || !std::filesystem::is_directory(app_config_, ec)) return make_error("io", "Couldn't create app config dir");
+
+  // A failure to find out counts as a missing file.
+  if (!std::filesystem::exists(file.value(), ec)) {
+    if (auto created = create_database_file(file.value()); !created) return created.error();
+  }
+  auto pool = Pool::create(file.value(), options_);
+  if (!pool) return pool.error();
+
+  std::lock_guard pending_lock(pending_mutex_);
+  auto found = pending_.find(db);
+  if (found == pending_.end()) return pool;
+  std::vector<HostMigration> list = std::move(found->second);
+  pending_.erase(found);
+  if (auto applied = apply_host_migrations(*pool.value(), list); !applied) {
+    // The list goes back, so every later load of this string refuses alike instead of opening unchecked.
+    pending_[db] = std::move(list);
+    pool.value()->close();
+    return applied.error();
+  }
+  return pool;
+}
+
+Result<void> SqlService::preload(const std::vector<std::string>& connection_strings) {
+  for (const auto& db : connection_strings) {
+    auto loaded = load(db);
+    if (!loaded) return loaded.error();
+  }
+  return {};
+}
+
+Result<std::string> SqlService::load(const std::string& db) {
+  auto pool = open_database(db);
+  if (!pool) return pool.error();
+  std::shared_ptr<Pool> replaced;
+  {
+    std::lock_guard lock(instances_mutex_);
+    auto& slot = db_instances_[db];
+    replaced = std::move(slot);
+    slot = std::move(pool).value();
+  }
+  if (replaced) replaced->close();
+  return db;
+}
+
+Result<Json> SqlService::run(const std::string& db, const std::string& query, const Json& values, bool select) {
+  std::lock_guard lock(instances_mutex_);
+  auto found = db_instances_.find(db);
+  if (found == db_instances_.end()) return not_loaded(db);
+  auto lease = found->second->acquire();
+  if (!lease) return lease.error();
+  auto outcome = lease.value()->run_command(query, values, select);
+  if (!outcome) return outcome.error();
+  if (select) return std::move(outcome.value().rows);
+  return Json::array({outcome.value().rows_changed, outcome.value().last_insert_id});
+}
+
+Result<Json> SqlService::execute(const std::string& db, const std::string& query, const Json& values) {
+  return run(db, query, values, false);
+}
+
+Result<Json> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
+  return run(db, query, values, true);
+}
+
+Result<Json> SqlService::close(const std::optional<std::string>& db) {
+  std::lock_guard lock(instances_mutex_);
+  if (db) {
+    auto found = db_instances_.find(*db);
+    if (found == db_instances_.end()) return not_loaded(*db);
+    found->second->close();
+    return Json(true);
+  }
+  for (auto& [name, pool] : db_instances_) pool->close();
+  return Json(true);
+}
+
+void SqlService::close_all() {
+  std::lock_guard lock(instances_mutex_);
+  for (auto& [name, pool] : db_instances_) pool->close();
+}
+
+}  // namespace vantrel::services::sql

@@ -1,0 +1,65 @@
+// The SQL service's logic: connection strings, opening databases, the pools and the four commands.
+// No GTK and no threads of its own: the module runs these on its workers; tests call them directly.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "services/sql/pool.h"
+#include "services/sql/sql_module.h"
+#include "services/sql/worker_queue.h"
+
+namespace vantrel::services::sql {
+
+// The file a connection string names inside `app_config`. Fails with "invalid connection url: " and the string
+// when the scheme is not exactly "sqlite", or when the file part is empty, "." or "..", or holds a path
+// separator, a drive colon or a NUL byte (any of which could leave the folder).
+Result<std::filesystem::path> resolve_connection_string(const std::filesystem::path& app_config,
+                                                        const std::string& connection_string);
+
+class SqlService {
+ public:
+  SqlService(std::filesystem::path app_config_dir, std::vector<HostMigrationSet> migrations,
+             PoolOptions options = {});
+  ~SqlService();
+
+  // Opens each string in order; the first failure is returned.
+  Result<void> preload(const std::vector<std::string>& connection_strings);
+
+  // Opens `db` (creating the file when missing, in WAL mode), runs its pending host migrations, stores the
+  // pool in place of any earlier one, and answers `db`. A failure stores nothing.
+  Result<std::string> load(const std::string& db);
+
+  // Answers [rows changed, last inserted row id].
+  Result<Json> execute(const std::string& db, const std::string& query, const Json& values);
+  // Answers one object per result row, keys in column order.
+  Result<Json> select(const std::string& db, const std::string& query, const Json& values);
+  // Closes the pool of `db`, or every pool; the entries stay. Answers true.
+  Result<Json> close(const std::optional<std::string>& db);
+
+  // The exit step: closes every pool and waits for their connections.
+  void close_all();
+
+ private:
+  Result<std::shared_ptr<Pool>> open_database(const std::string& db);
+  Result<Json> run(const std::string& db, const std::string& query, const Json& values, bool select);
+
+  const std::filesystem::path app_config_;
+  const PoolOptions options_;
+
+  // Guards db_instances_; execute, select and close hold it for their whole run, so they go one at a time.
+  FairMutex instances_mutex_;
+  std::map<std::string, std::shared_ptr<Pool>> db_instances_;
+
+  // Held while a load takes out its string's list and runs it, so overlapping first loads migrate once.
+  std::mutex pending_mutex_;
+  std::map<std::string, std::vector<HostMigration>> pending_;
+};
+
+}  // namespace vantrel::services::sql

@@ -1,0 +1,181 @@
+// The module "sql" as the dispatcher sees it: command names, arguments, replies on a worker, order of arrival.
+// Headless; real SQLite files in a fresh temporary $APPCONFIG.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "services/sql/sql_module.h"
+
+namespace fs = std::filesystem;
+using vantrel::Result;
+using vantrel::services::sql::make_sql_module;
+using vantrel::services::sql::program_host_migrations;
+using vantrel::shell::CommandInput;
+using vantrel::shell::Json;
+
+namespace {
+
+class SqlModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() / ("vantrel-sqlmod-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    module_ = make_sql_module(dir_, program_host_migrations(), {"sqlite:mydatabase.db"});
+  }
+  void TearDown() override {
+    module_->exit();
+    module_.reset();
+    fs::remove_all(dir_);
+  }
+  Result<Json> call(const std::string& command, Json args) {
+    std::promise<Result<Json>> answer;
+    auto future = answer.get_future();
+    CommandInput input;
+    input.command = command;
+    input.args = std::move(args);
+    input.window_label = "main";
+    module_->handle(std::move(input), [&answer](Result<Json> r) { answer.set_value(std::move(r)); });
+    return future.get();
+  }
+  std::string error_of(const std::string& command, Json args) {
+    auto r = call(command, std::move(args));
+    EXPECT_FALSE(r.ok());
+    return r.ok() ? "" : r.error().text;
+  }
+
+  fs::path dir_;
+  std::shared_ptr<vantrel::shell::ServiceModule> module_;
+};
+
+TEST_F(SqlModuleTest, is_named_sql_with_its_four_commands) {
+  EXPECT_EQ(module_->name(), "sql");
+  for (const char* c : {"load", "execute", "select", "close"}) EXPECT_TRUE(module_->has_command(c)) << c;
+  for (const char* c : {"", "Load", "batch", "plugin:sql|load"}) EXPECT_FALSE(module_->has_command(c)) << c;
+}
+
+TEST_F(SqlModuleTest, setup_opens_the_preload_list) {
+  ASSERT_TRUE(module_->setup().ok());
+  EXPECT_TRUE(fs::exists(dir_ / "mydatabase.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "main.db"));
+  auto rows = call("select", {{"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1 AS one"}, {"values", Json::array()}});
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  EXPECT_EQ(rows.value().dump(), R"([{"one":1}])");
+}
+
+TEST_F(SqlModuleTest, setup_fails_with_the_first_failure_of_the_preload) {
+  auto failing = make_sql_module(dir_, {}, {"mydatabase.db"});
+  auto done = failing->setup();
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error().text, "invalid connection url: mydatabase.db");
+}
+
+TEST_F(SqlModuleTest, load_execute_select_answer_as_the_page_expects) {
+  auto loaded = call("load", {{"db", "sqlite:main.db"}});
+  ASSERT_TRUE(loaded.ok()) << loaded.error().text;
+  EXPECT_EQ(loaded.value(), Json("sqlite:main.db"));
+  auto made = call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (a, b)"}, {"values", Json::array()}});
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(made.value()[0], 0);
+  auto inserted = call("execute", {{"db", "sqlite:main.db"},
+                                   {"query", "INSERT INTO t VALUES (?, ?)"},
+                                   {"values", Json::array({"x", 1})}});
+  ASSERT_TRUE(inserted.ok());
+  EXPECT_EQ(inserted.value().dump(), "[1,1]");
+  auto rows = call("select", {{"db", "sqlite:main.db"}, {"query", "SELECT b, a FROM t"}, {"values", Json::array()}});
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ(rows.value().dump(), R"([{"b":1.0,"a":"x"}])");
+  auto closed = call("close", {{"db", "sqlite:main.db"}});
+  ASSERT_TRUE(closed.ok());
+  EXPECT_EQ(closed.value(), Json(true));
+  EXPECT_TRUE(call("close", Json::object()).ok());
+}
+
+TEST_F(SqlModuleTest, missing_or_mistyped_arguments_name_the_argument_and_the_command) {
+  struct Case {
+    const char* command;
+    Json args;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"load", Json::object(), "db"},
+      {"load", {{"db", 1}}, "db"},
+      {"execute", {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}}, "values"},
+      {"execute", {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}, {"values", "1"}}, "values"},
+      {"select", {{"db", "sqlite:main.db"}, {"values", Json::array()}}, "query"},
+      {"select", {{"query", "SELECT 1"}, {"values", Json::array()}}, "db"},
+      {"close", {{"db", 5}}, "db"},
+  };
+  for (const auto& c : cases) {
+    const auto text = error_of(c.command, c.args);
+    EXPECT_EQ(text.rfind("invalid args ", 0), 0u) << text;
+    EXPECT_NE(text.find(std::string("`") + c.key + "`"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("`") + c.command + "`"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "main.db"));  // the service did not run
+}
+
+TEST_F(SqlModuleTest, replies_on_a_worker_and_handle_returns_at_once) {
+  std::promise<std::thread::id> replied_on;
+  auto future = replied_on.get_future();
+  CommandInput input;
+  input.command = "load";
+  input.args = {{"db", "sqlite:main.db"}};
+  module_->handle(std::move(input), [&](Result<Json>) { replied_on.set_value(std::this_thread::get_id()); });
+  EXPECT_NE(future.get(), std::this_thread::get_id());
+}
+
+TEST_F(SqlModuleTest, commands_are_carried_out_in_order_of_arrival) {
+  ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
+  ASSERT_TRUE(call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
+  constexpr int kCount = 200;
+  std::mutex mutex;
+  std::vector<int> reply_order;
+  std::promise<void> all_done;
+  for (int i = 0; i < kCount; ++i) {
+    CommandInput input;
+    input.command = "execute";
+    input.args = {{"db", "sqlite:main.db"}, {"query", "INSERT INTO t VALUES (?)"}, {"values", Json::array({i})}};
+    module_->handle(std::move(input), [&, i](Result<Json> r) {
+      EXPECT_TRUE(r.ok());
+      std::lock_guard lk(mutex);
+      reply_order.push_back(i);
+      if (static_cast<int>(reply_order.size()) == kCount) all_done.set_value();
+    });
+  }
+  all_done.get_future().wait();
+  auto rows = call("select", {{"db", "sqlite:main.db"}, {"query", "SELECT n FROM t ORDER BY rowid"}, {"values", Json::array()}});
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows.value().size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(rows.value()[i]["n"], static_cast<double>(i));
+  std::vector<int> expected(kCount);
+  for (int i = 0; i < kCount; ++i) expected[i] = i;
+  EXPECT_EQ(reply_order, expected);
+}
+
+TEST_F(SqlModuleTest, after_exit_commands_meet_closed_pools) {
+  ASSERT_TRUE(module_->setup().ok());
+  module_->exit();
+  EXPECT_EQ(error_of("select", {{"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1"}, {"values", Json::array()}}),
+            "attempted to acquire a connection on a closed pool");
+}
+
+TEST_F(SqlModuleTest, every_queued_command_is_answered_when_the_module_goes) {
+  ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
+  std::atomic<int> replies{0};
+  for (int i = 0; i < 50; ++i) {
+    CommandInput input;
+    input.command = "select";
+    input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
+    module_->handle(std::move(input), [&](Result<Json>) { ++replies; });
+  }
+  module_.reset();
+  EXPECT_EQ(replies, 50);
+  module_ = make_sql_module(dir_, {}, {});
+}
+
+}  // namespace

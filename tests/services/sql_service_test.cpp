@@ -1,0 +1,544 @@
+// The SQL service over real SQLite files: connection strings, binding and reading, errors, pools, transactions.
+// Headless; each test works in a fresh temporary $APPCONFIG.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "services/sql/host_migrations.h"
+#include "services/sql/pool.h"
+#include "services/sql/sql_service.h"
+
+namespace fs = std::filesystem;
+using vantrel::services::sql::Json;
+using vantrel::services::sql::Pool;
+using vantrel::services::sql::PoolOptions;
+using vantrel::services::sql::program_host_migrations;
+using vantrel::services::sql::resolve_connection_string;
+using vantrel::services::sql::SqlService;
+
+namespace {
+
+fs::path fresh_dir() {
+  static std::atomic<int> counter{0};
+  auto dir = fs::temp_directory_path() /
+             ("vantrel-sql-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  return dir;
+}
+
+// Reads a file with a connection of its own, outside the service.
+std::string scalar(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  std::string out = "<error>";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    out = "<none>";
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(st, 0);
+      out = text ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+  } else {
+    out = std::string("<error> ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+class SqlServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = fresh_dir(); }
+  void TearDown() override {
+    service_.reset();
+    fs::remove_all(dir_);
+  }
+  SqlService& service() {
+    if (!service_) service_ = std::make_unique<SqlService>(dir_, program_host_migrations());
+    return *service_;
+  }
+  // Loads "sqlite:test.db" and creates one table with the given columns.
+  void table(const std::string& columns) {
+    ASSERT_TRUE(service().load("sqlite:test.db").ok());
+    auto made = service().execute("sqlite:test.db", "CREATE TABLE t (" + columns + ")", Json::array());
+    ASSERT_TRUE(made.ok()) << made.error().text;
+  }
+  Json select(const std::string& sql, Json values = Json::array()) {
+    auto rows = service().select("sqlite:test.db", sql, values);
+    EXPECT_TRUE(rows.ok()) << (rows.ok() ? "" : rows.error().text);
+    return rows.ok() ? rows.value() : Json();
+  }
+  std::string execute_error(const std::string& sql, Json values = Json::array()) {
+    auto done = service().execute("sqlite:test.db", sql, values);
+    EXPECT_FALSE(done.ok()) << sql;
+    return done.ok() ? "" : done.error().text;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<SqlService> service_;
+};
+
+// --- Connection strings ---------------------------------------------------------------------------------
+
+struct UrlCase {
+  std::string connection_string;
+  bool accepted;
+};
+
+class ConnectionStringTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(ConnectionStringTest, resolves_inside_the_folder_or_refuses_with_the_string_unchanged) {
+  const auto& c = GetParam();
+  auto resolved = resolve_connection_string("/app/config", c.connection_string);
+  if (c.accepted) {
+    ASSERT_TRUE(resolved.ok()) << resolved.error().text;
+    EXPECT_EQ(resolved.value().parent_path(), fs::path("/app/config"));
+  } else {
+    ASSERT_FALSE(resolved.ok());
+    EXPECT_EQ(resolved.error().text, "invalid connection url: " + c.connection_string);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringTest,
+                         ::testing::Values(UrlCase{"sqlite:main.db", true}, UrlCase{"sqlite:mydatabase.db", true},
+                                           UrlCase{"sqlite:.main.db", true}, UrlCase{"sqlite:main..db", true},
+                                           // wrong or missing scheme
+                                           UrlCase{"main.db", false}, UrlCase{"", false},
+                                           UrlCase{"SQLITE:main.db", false}, UrlCase{"mysql:main.db", false},
+                                           UrlCase{" sqlite:main.db", false},
+                                           // file parts that would leave the folder
+                                           UrlCase{"sqlite:", false}, UrlCase{"sqlite:.", false},
+                                           UrlCase{"sqlite:..", false}, UrlCase{"sqlite:/etc/passwd", false},
+                                           UrlCase{"sqlite:../main.db", false}, UrlCase{"sqlite:./main.db", false},
+                                           UrlCase{"sqlite:sub/main.db", false},
+                                           UrlCase{"sqlite:..\\main.db", false},
+                                           UrlCase{"sqlite:C:main.db", false},
+                                           UrlCase{std::string("sqlite:main.db\0x", 16), false}));
+
+TEST_F(SqlServiceTest, a_refused_connection_string_creates_nothing) {
+  auto loaded = service().load("sqlite:../escape.db");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().text, "invalid connection url: sqlite:../escape.db");
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.db"));
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
+// --- Opening ----------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, preload_creates_the_folder_and_an_empty_wal_database) {
+  ASSERT_TRUE(service().preload({"sqlite:mydatabase.db"}).ok());
+  const auto file = dir_ / "mydatabase.db";
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(scalar(file, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(scalar(file, "SELECT count(*) FROM sqlite_master"), "0");  // no host migration under this string
+}
+
+TEST_F(SqlServiceTest, preload_stops_at_the_first_failure) {
+  auto done = service().preload({"sqlite:a.db", "bad", "sqlite:b.db"});
+  ASSERT_FALSE(done.ok());
+  EXPECT_EQ(done.error().text, "invalid connection url: bad");
+  EXPECT_TRUE(fs::exists(dir_ / "a.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "b.db"));
+}
+
+TEST_F(SqlServiceTest, load_answers_the_string_and_a_new_load_keeps_the_data) {
+  table("n");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES (1)", Json::array()).ok());
+  auto again = service().load("sqlite:test.db");
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), "sqlite:test.db");
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t"), Json::parse(R"([{"c":1}])"));
+}
+
+TEST_F(SqlServiceTest, folder_failures_have_their_own_texts) {
+  SqlService no_folder{fs::path(), {}};
+  auto loaded = no_folder.load("sqlite:main.db");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().text, "No App config path was found!");
+
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "plain-file") << "x";
+  SqlService under_a_file{dir_ / "plain-file" / "app", {}};
+  loaded = under_a_file.load("sqlite:main.db");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().text, "Couldn't create app config dir");
+}
+
+TEST_F(SqlServiceTest, commands_on_a_string_never_loaded_fail_with_not_loaded) {
+  auto executed = service().execute("sqlite:nothing.db", "SELECT 1", Json::array());
+  auto selected = service().select("sqlite:nothing.db", "SELECT 1", Json::array());
+  auto closed = service().close(std::string("sqlite:nothing.db"));
+  for (const auto* r : {&executed, &selected, &closed}) {
+    ASSERT_FALSE(r->ok());
+    EXPECT_EQ(r->error().text, "database sqlite:nothing.db not loaded");
+  }
+  // Connection strings are exact keys: the same file named another way is another database.
+  ASSERT_TRUE(service().load("sqlite:main.db").ok());
+  EXPECT_EQ(service().select("sqlite:./main.db", "SELECT 1", Json::array()).error().text,
+            "database sqlite:./main.db not loaded");
+}
+
+// --- Binding ----------------------------------------------------------------------------------------------
+
+struct BindCase {
+  const char* value;    // JSON
+  const char* column;   // declared type of the column
+  const char* type;     // typeof() of the stored value
+  const char* stored;   // the stored value as text
+};
+
+class BindingTest : public SqlServiceTest, public ::testing::WithParamInterface<BindCase> {};
+
+TEST_P(BindingTest, stores_the_json_value_by_its_kind) {
+  const auto& c = GetParam();
+  table(std::string("v ") + c.column);
+  auto done = service().execute("sqlite:test.db", "INSERT INTO t VALUES (?)", Json::array({Json::parse(c.value)}));
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(select("SELECT typeof(v) AS type, CAST(v AS TEXT) AS v FROM t"),
+            Json::array({{{"type", c.type}, {"v", std::string(c.stored) == "NULL" ? Json() : Json(c.stored)}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BindingTest,
+    ::testing::Values(BindCase{"null", "", "null", "NULL"}, BindCase{R"("text")", "", "text", "text"},
+                      BindCase{"5", "", "real", "5.0"}, BindCase{"2.5", "", "real", "2.5"},
+                      BindCase{"-7", "", "real", "-7.0"}, BindCase{"true", "", "text", "true"},
+                      BindCase{"false", "", "text", "false"}, BindCase{"[1,2]", "", "text", "[1,2]"},
+                      BindCase{R"({"b":1,"a":"x"})", "", "text", R"({"b":1,"a":"x"})"},
+                      // the column's affinity then applies to the bound REAL
+                      BindCase{"5", "TEXT", "text", "5.0"}, BindCase{"5", "INTEGER", "integer", "5"},
+                      BindCase{"5.5", "INTEGER", "real", "5.5"}, BindCase{"true", "INTEGER", "text", "true"}));
+
+TEST_F(SqlServiceTest, two_statements_with_a_bare_parameter_each_take_the_values_in_turn) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  ASSERT_TRUE(service().execute("sqlite:test.db", "CREATE TABLE a (n); CREATE TABLE b (n)", Json::array()).ok());
+  auto done = service().execute("sqlite:test.db", "INSERT INTO a VALUES (?); INSERT INTO b VALUES (?);",
+                                Json::array({1, 2}));
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(done.value(), Json::array({2, 1}));
+  EXPECT_EQ(select("SELECT (SELECT n FROM a) AS a, (SELECT n FROM b) AS b"), Json::parse(R"([{"a":1.0,"b":2.0}])"));
+}
+
+TEST_F(SqlServiceTest, numbered_parameters_take_their_value_in_every_statement) {
+  table("x, y");
+  auto done = service().execute("sqlite:test.db",
+                                "INSERT INTO t VALUES (?2, ?1); INSERT INTO t VALUES ($1, $1); "
+                                "INSERT INTO t VALUES (?3, ?)",
+                                Json::array({"a", "b", "c"}));
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(done.value()[0], 3);
+  EXPECT_EQ(select("SELECT x, y FROM t ORDER BY rowid"),
+            Json::parse(R"([{"x":"b","y":"a"},{"x":"a","y":"a"},{"x":"c","y":"a"}])"));
+}
+
+TEST_F(SqlServiceTest, a_question_mark_inside_a_literal_or_comment_is_no_parameter) {
+  table("x, y");
+  auto done = service().execute("sqlite:test.db", "INSERT INTO t VALUES ('?', ?) -- ?\n; /* ? */", Json::array({1}));
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(select("SELECT x, y FROM t"), Json::parse(R"([{"x":"?","y":1.0}])"));
+}
+
+TEST_F(SqlServiceTest, unsupported_parameter_forms_fail_before_their_statement_runs) {
+  table("x");
+  for (const std::string name : {":id", "@id", "$id"}) {
+    const auto text = execute_error("INSERT INTO t VALUES (" + name + ")", Json::array({1}));
+    EXPECT_EQ(text.rfind("encountered unexpected or invalid data: ", 0), 0u) << text;
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+  }
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t"), Json::parse(R"([{"c":0}])"));
+}
+
+TEST_F(SqlServiceTest, fewer_values_than_parameters_fail_instead_of_binding_null) {
+  table("x, y");
+  EXPECT_EQ(execute_error("INSERT INTO t VALUES (?, ?)", Json::array({1})),
+            "encountered unexpected or invalid data: no value for parameter ? number 2 (1 values given)");
+  EXPECT_EQ(execute_error("INSERT INTO t VALUES (?1, ?3)", Json::array({1, 2})),
+            "encountered unexpected or invalid data: no value for parameter ?3 (2 values given)");
+  EXPECT_EQ(execute_error("INSERT INTO t VALUES ($1, $2)", Json::array()),
+            "encountered unexpected or invalid data: no value for parameter $1 (0 values given)");
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t"), Json::parse(R"([{"c":0}])"));
+  // Statements before the one that lacks a value stay done, as with any failing statement.
+  execute_error("INSERT INTO t VALUES (?, 0); INSERT INTO t VALUES (?, 0)", Json::array({1}));
+  EXPECT_EQ(select("SELECT x FROM t"), Json::parse(R"([{"x":1.0}])"));
+}
+
+// --- Reading ----------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, rows_keep_column_order_and_a_repeated_name_keeps_its_first_place_and_last_value) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  EXPECT_EQ(select("SELECT 1 AS z, 2 AS a, 3 AS m").dump(), R"([{"z":1,"a":2,"m":3}])");
+  EXPECT_EQ(select("SELECT 1 AS a, 2 AS b, 3 AS a").dump(), R"([{"a":3,"b":2}])");
+}
+
+TEST_F(SqlServiceTest, values_are_read_by_their_storage_class_in_the_row) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  const Json row = select(
+      "SELECT NULL AS n, 9007199254740993 AS big, -3 AS neg, 2.5 AS r, 9e999 AS inf, 'é' AS t, "
+      "CAST(x'ff' AS TEXT) AS bad, x'00ff' AS b, x'' AS empty")[0];
+  EXPECT_TRUE(row["n"].is_null());
+  EXPECT_EQ(row["big"].get<std::int64_t>(), 9007199254740993LL);
+  EXPECT_EQ(row["neg"], -3);
+  EXPECT_EQ(row["r"], 2.5);
+  EXPECT_TRUE(row["inf"].is_null());
+  EXPECT_EQ(row["t"], "é");
+  EXPECT_TRUE(row["bad"].is_null());
+  EXPECT_EQ(row["b"], Json::array({0, 255}));
+  EXPECT_EQ(row["empty"], Json::array());
+}
+
+TEST_F(SqlServiceTest, a_declared_type_does_not_decide_the_value_read) {
+  table("v INTEGER");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES ('x'), (2.5), (NULL)", Json::array()).ok());
+  EXPECT_EQ(select("SELECT v FROM t ORDER BY rowid").dump(), R"([{"v":"x"},{"v":2.5},{"v":null}])");
+}
+
+TEST_F(SqlServiceTest, select_collects_rows_of_every_statement_in_text_order) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  EXPECT_EQ(select("SELECT 1 AS a; SELECT 2 AS b UNION ALL SELECT 3").dump(), R"([{"a":1},{"b":2},{"b":3}])");
+}
+
+TEST_F(SqlServiceTest, execute_sums_the_rows_changed_and_answers_the_last_row_id) {
+  table("n");
+  auto done = service().execute("sqlite:test.db",
+                                "INSERT INTO t VALUES (1), (2), (3); CREATE TABLE u (x); UPDATE t SET n = 0 WHERE n > 1",
+                                Json::array());
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(done.value(), Json::array({5, 3}));
+}
+
+TEST_F(SqlServiceTest, a_cached_statement_sees_a_changed_schema) {
+  table("a");
+  EXPECT_EQ(select("SELECT * FROM t").dump(), "[]");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "ALTER TABLE t ADD COLUMN b; INSERT INTO t VALUES (1, 2)",
+                                Json::array()).ok());
+  EXPECT_EQ(select("SELECT * FROM t").dump(), R"([{"a":1,"b":2}])");
+}
+
+// --- Errors -----------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, database_errors_carry_the_extended_code_and_message) {
+  table("x NOT NULL");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "CREATE TABLE session (id TEXT PRIMARY KEY)", Json::array()).ok());
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO session VALUES ('s1')", Json::array()).ok());
+  // A duplicate primary key is SQLite's SQLITE_CONSTRAINT_PRIMARYKEY.
+  EXPECT_EQ(execute_error("INSERT INTO session VALUES ('s1')"),
+            "error returned from database: (code: 1555) UNIQUE constraint failed: session.id");
+  EXPECT_EQ(execute_error("INSERT INTO t VALUES (NULL)"),
+            "error returned from database: (code: 1299) NOT NULL constraint failed: t.x");
+  EXPECT_EQ(execute_error("SELEC 1"), "error returned from database: (code: 1) near \"SELEC\": syntax error");
+  EXPECT_EQ(execute_error("SELECT * FROM missing"), "error returned from database: (code: 1) no such table: missing");
+}
+
+TEST_F(SqlServiceTest, statements_before_a_failing_one_stay_done) {
+  table("n UNIQUE");
+  execute_error("INSERT INTO t VALUES (1); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+  EXPECT_EQ(select("SELECT n FROM t").dump(), R"([{"n":1}])");
+}
+
+TEST_F(SqlServiceTest, foreign_keys_are_enforced_and_cascade) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  ASSERT_TRUE(service().execute("sqlite:test.db",
+                                "CREATE TABLE p (id TEXT PRIMARY KEY);"
+                                "CREATE TABLE c (pid TEXT NOT NULL REFERENCES p (id) ON DELETE CASCADE);"
+                                "INSERT INTO p VALUES ('a'); INSERT INTO c VALUES ('a'), ('a');",
+                                Json::array()).ok());
+  EXPECT_EQ(execute_error("INSERT INTO c VALUES ('nobody')"),
+            "error returned from database: (code: 787) FOREIGN KEY constraint failed");
+  auto deleted = service().execute("sqlite:test.db", "DELETE FROM p WHERE id = ?", Json::array({"a"}));
+  ASSERT_TRUE(deleted.ok());
+  EXPECT_EQ(deleted.value()[0], 1);  // the cascaded rows are not counted
+  EXPECT_EQ(select("SELECT count(*) AS c FROM c").dump(), R"([{"c":0}])");
+}
+
+TEST_F(SqlServiceTest, attach_and_extension_loading_are_refused) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  EXPECT_EQ(execute_error("ATTACH DATABASE 'other.db' AS other"),
+            "error returned from database: (code: 23) not authorized");
+  EXPECT_FALSE(fs::exists(dir_ / "other.db"));
+  EXPECT_EQ(execute_error("SELECT load_extension('libm')").rfind("error returned from database: (code: ", 0), 0u);
+}
+
+// --- Transactions -----------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, a_transaction_left_open_is_rolled_back_and_reported) {
+  table("n");
+  EXPECT_EQ(execute_error("BEGIN; INSERT INTO t VALUES (1)"), "the query left a transaction open; it was rolled back");
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t").dump(), R"([{"c":0}])");
+  // The connection went back clean: a new transaction can begin and commit.
+  auto done = service().execute("sqlite:test.db", "BEGIN; INSERT INTO t VALUES (2); COMMIT", Json::array());
+  ASSERT_TRUE(done.ok()) << done.error().text;
+  EXPECT_EQ(select("SELECT n FROM t").dump(), R"([{"n":2}])");
+}
+
+TEST_F(SqlServiceTest, a_statement_failing_inside_an_open_transaction_rolls_it_back) {
+  table("n UNIQUE");
+  EXPECT_EQ(execute_error("BEGIN; INSERT INTO t VALUES (1); INSERT INTO t VALUES (1); COMMIT"),
+            "error returned from database: (code: 2067) UNIQUE constraint failed: t.n; "
+            "the transaction it opened was rolled back");
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t").dump(), R"([{"c":0}])");
+}
+
+TEST_F(SqlServiceTest, a_statement_meeting_a_held_write_lock_waits_then_fails_busy) {
+  table("n");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "test.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(execute_error("INSERT INTO t VALUES (1)"), "error returned from database: (code: 5) database is locked");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+}
+
+// --- Close ------------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, a_closed_pool_refuses_commands_until_loaded_again) {
+  table("n");
+  auto closed = service().close(std::string("sqlite:test.db"));
+  ASSERT_TRUE(closed.ok());
+  EXPECT_EQ(closed.value(), Json(true));
+  EXPECT_EQ(execute_error("SELECT 1"), "attempted to acquire a connection on a closed pool");
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t").dump(), R"([{"c":0}])");
+}
+
+TEST_F(SqlServiceTest, close_without_a_string_closes_every_pool) {
+  ASSERT_TRUE(service().preload({"sqlite:a.db", "sqlite:b.db"}).ok());
+  ASSERT_TRUE(service().close(std::nullopt).ok());
+  for (const char* db : {"sqlite:a.db", "sqlite:b.db"}) {
+    EXPECT_EQ(service().select(db, "SELECT 1", Json::array()).error().text,
+              "attempted to acquire a connection on a closed pool");
+  }
+}
+
+// --- Concurrency ------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, commands_from_many_threads_all_complete) {
+  table("n");
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        if (!service().execute("sqlite:test.db", "INSERT INTO t VALUES (?)", Json::array({t * 100 + i})).ok()) {
+          ++failures;
+        }
+        if (!service().select("sqlite:test.db", "SELECT count(*) FROM t", Json::array()).ok()) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t").dump(), R"([{"c":200}])");
+}
+
+TEST_F(SqlServiceTest, overlapping_first_loads_run_the_host_migration_once) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  service();
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      if (!service().load("sqlite:main.db").ok()) ++failures;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(scalar(dir_ / "main.db", "SELECT count(*) FROM _host_migrations"), "1");
+  EXPECT_EQ(scalar(dir_ / "main.db", "SELECT count(*) FROM users"), "0");
+}
+
+// --- Pool -------------------------------------------------------------------------------------------------
+
+TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
+  const auto dir = fresh_dir();
+  fs::create_directories(dir);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "p.db").c_str(), &db);
+  sqlite3_close(db);
+  PoolOptions options;
+  options.acquire_timeout = std::chrono::milliseconds(200);
+  auto pool = Pool::create(dir / "p.db", options);
+  ASSERT_TRUE(pool.ok());
+  std::vector<vantrel::services::sql::Lease> leases;
+  for (int i = 0; i < 10; ++i) {
+    auto lease = pool.value()->acquire();
+    ASSERT_TRUE(lease.ok()) << lease.error().text;
+    leases.push_back(std::move(lease).value());
+  }
+  EXPECT_EQ(pool.value()->size(), 10u);
+  auto eleventh = pool.value()->acquire();
+  ASSERT_FALSE(eleventh.ok());
+  EXPECT_EQ(eleventh.error().text, "pool timed out while waiting for an open connection");
+
+  // A waiter is served as soon as a lease ends.
+  std::thread giver([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    leases.pop_back();
+  });
+  auto served = pool.value()->acquire();
+  giver.join();
+  EXPECT_TRUE(served.ok());
+  EXPECT_EQ(pool.value()->size(), 10u);
+  leases.clear();
+  { auto drop = std::move(served).value(); }
+  pool.value()->close();
+  EXPECT_EQ(pool.value()->size(), 0u);
+  EXPECT_EQ(pool.value()->acquire().error().text, "attempted to acquire a connection on a closed pool");
+  fs::remove_all(dir);
+}
+
+TEST(PoolTest, close_waits_for_leased_connections_and_fails_waiters) {
+  const auto dir = fresh_dir();
+  fs::create_directories(dir);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "p.db").c_str(), &db);
+  sqlite3_close(db);
+  PoolOptions options;
+  options.max_connections = 1;
+  auto pool = Pool::create(dir / "p.db", options).value();
+  auto held = std::make_unique<vantrel::services::sql::Lease>(pool->acquire().value());
+  std::string waiter_text;
+  std::thread waiter([&] {
+    auto lease = pool->acquire();
+    waiter_text = lease.ok() ? "served" : lease.error().text;
+  });
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pool->close();
+    closed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(closed);  // still leased
+  held.reset();
+  closer.join();
+  waiter.join();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(waiter_text, "attempted to acquire a connection on a closed pool");
+  fs::remove_all(dir);
+}
+
+TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
+  const auto dir = fresh_dir();
+  fs::create_directories(dir);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "p.db").c_str(), &db);
+  sqlite3_close(db);
+  PoolOptions options;
+  options.idle_timeout = std::chrono::milliseconds(20);
+  auto pool = Pool::create(dir / "p.db", options).value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease.ok());
+  EXPECT_EQ(pool->size(), 1u);
+  EXPECT_TRUE(lease.value()->run_command("SELECT 1", Json::array(), true).ok());
+  fs::remove_all(dir);
+}
+
+}  // namespace
