@@ -5,20 +5,10 @@ import { useIncidentStore } from '@/model/incident-store';
 import { SessionDatabaseRepository } from '@/database/session-database-repository';
 import { sessionHistoryRepository } from '@/database/session-history-repository';
 import { EndSessionUseCase, type EndSessionUndo } from './end-session-use-case';
+import { captureSessionStores } from './end-session-stores';
 
 export const storesUndo: EndSessionUndo = {
-  captureStores() {
-    const sessions = useSessionStore.getState().session;
-    const incidents = useIncidentStore.getState().incidents;
-    return () => {
-      // Each put back on its own: a refused write of the one must not keep the other from memory.
-      try {
-        useSessionStore.setState({ session: sessions });
-      } finally {
-        useIncidentStore.setState({ incidents });
-      }
-    };
-  },
+  captureStores: captureSessionStores,
   removeSavedSession: (sessionId) => sessionHistoryRepository.removeSession(sessionId),
 };
 
