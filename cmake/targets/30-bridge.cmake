@@ -1,0 +1,72 @@
+# The command bridge: permission tables (generated from config/acl), the request check and dispatch, the
+# host services fs/autostart/shell/dialog, the platform folders, the loopback test host, tests, fuzz, bench.
+# Nothing here links GTK.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_package(nlohmann_json REQUIRED)
+
+set(VANTREL_GENERATED ${CMAKE_BINARY_DIR}/generated)
+
+# --- The bridge's shared names, from config/bridge.json ----------------------------------------------------------
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/bridge.json)
+file(READ ${CMAKE_SOURCE_DIR}/config/bridge.json VANTREL_BRIDGE_JSON)
+foreach(pair bridgeGlobal:BRIDGE_GLOBAL hostFlag:HOST_FLAG keyHeader:KEY_HEADER callbackHeader:CALLBACK_HEADER
+             errorHeader:ERROR_HEADER pathHeader:PATH_HEADER optionsHeader:OPTIONS_HEADER)
+  string(REPLACE ":" ";" pair_list ${pair})
+  list(GET pair_list 0 json_name)
+  list(GET pair_list 1 var_name)
+  string(JSON VANTREL_BRIDGE_${var_name} GET "${VANTREL_BRIDGE_JSON}" ${json_name})
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/src/shell/host_bridge_names.h.in
+               ${VANTREL_GENERATED}/bridge/shell/host_bridge_names.h @ONLY)
+
+# --- Permission manifests and the grant of window "main", resolved at build time ----------------------------------
+# The generator fails the build when the resolved keys differ from config/acl/granted-keys.txt.
+file(GLOB VANTREL_ACL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/acl/*.json
+     ${CMAKE_SOURCE_DIR}/config/acl/manifests/*.json)
+set(VANTREL_ACL_TABLES ${VANTREL_GENERATED}/acl/permission_tables.cpp)
+add_custom_command(
+  OUTPUT ${VANTREL_ACL_TABLES}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/acl_gen.py
+          --manifests ${CMAKE_SOURCE_DIR}/config/acl/manifests
+          --window ${CMAKE_SOURCE_DIR}/config/acl/window-main.json
+          --golden ${CMAKE_SOURCE_DIR}/config/acl/granted-keys.txt
+          --out ${VANTREL_ACL_TABLES}
+          --resolved ${VANTREL_GENERATED}/acl/resolved-grant.json
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/acl_gen.py ${VANTREL_ACL_SOURCES} ${CMAKE_SOURCE_DIR}/config/acl/granted-keys.txt
+  COMMENT "Resolving the permission grant of window main from config/acl"
+  VERBATIM)
+
+add_library(vantrel_permissions STATIC
+  ${CMAKE_SOURCE_DIR}/src/context/permission_authority.cpp
+  ${VANTREL_ACL_TABLES})
+target_include_directories(vantrel_permissions PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_permissions PUBLIC nlohmann_json::nlohmann_json)
+# The generated table is one long function per manifest; optimising it buys nothing.
+set_source_files_properties(${VANTREL_ACL_TABLES} PROPERTIES COMPILE_OPTIONS "-O0")
+
+# --- The request check and dispatch, and the injected scripts ------------------------------------------------------
+add_library(vantrel_bridge STATIC
+  ${CMAKE_SOURCE_DIR}/src/shell/dispatch.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/host_bridge.cpp)
+target_include_directories(vantrel_bridge PUBLIC ${CMAKE_SOURCE_DIR}/src ${VANTREL_GENERATED}/bridge)
+target_link_libraries(vantrel_bridge PUBLIC vantrel_permissions nlohmann_json::nlohmann_json Threads::Threads)
+
+# --- Platform folders, executable path, opening links (Linux) -----------------------------------------------------
+add_library(vantrel_platform_files STATIC
+  ${CMAKE_SOURCE_DIR}/src/platform/folders_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/executable_path_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/open_link_linux.cpp)
+target_include_directories(vantrel_platform_files PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_platform_files PUBLIC Threads::Threads)
+
+# --- Host services: fs, autostart, shell (open), dialog -------------------------------------------------------------
+add_library(vantrel_host_services STATIC
+  ${CMAKE_SOURCE_DIR}/src/services/fs/fs_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/autostart/autostart_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/shell_open/shell_open_module.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/dialog/dialog_module.cpp)
+target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platform_files)
+
+foreach(target vantrel_permissions vantrel_bridge vantrel_platform_files vantrel_host_services)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endforeach()

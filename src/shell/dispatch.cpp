@@ -1,0 +1,395 @@
+// Bridge checks and dispatch: one pure function from a command request to an answer.
+// No GTK here; src/shell/gtk adapts WebKit's request to it and back, the loopback test host its HTTP request.
+#include "shell/dispatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "shell/host_bridge_names.h"
+
+namespace vantrel::shell {
+
+namespace names = bridge_names;
+
+namespace {
+
+constexpr std::string_view kPlugin = "plugin:";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return out;
+}
+
+// The first header of that name (names compare without case), or nothing.
+std::optional<std::string_view> header(const Request& request, std::string_view name) {
+  std::string wanted = lower(name);
+  for (const auto& [key, value] : request.headers)
+    if (lower(key) == wanted) return std::string_view(value);
+  return std::nullopt;
+}
+
+// A header value is text when it holds only visible ASCII, blanks and tabs.
+bool is_text(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c < 0x7f); });
+}
+
+bool is_token_char(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7f) return false;
+  return std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// "type/subtype" of a media type in lower case (its parameters are not needed), or nothing when unreadable.
+std::optional<std::string> media_type_essence(std::string_view value) {
+  if (!is_text(value)) return std::nullopt;
+  std::string_view essence = trim(value.substr(0, value.find(';')));
+  std::size_t slash = essence.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == essence.size()) return std::nullopt;
+  for (std::size_t i = 0; i < essence.size(); ++i)
+    if (i != slash && !is_token_char(static_cast<unsigned char>(essence[i]))) return std::nullopt;
+  return lower(essence);
+}
+
+struct Origin {
+  std::string scheme, host, port;
+};
+
+// Reads "scheme://host[:port][/...]" as an origin; nothing when it is not such a URL.
+std::optional<Origin> parse_origin(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  std::string_view scheme = text.substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
+  for (char c : scheme)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+  std::string_view rest = text.substr(colon + 1);
+  if (rest.substr(0, 2) != "//") return std::nullopt;
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return std::nullopt;
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {  // an IPv6 literal
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+  } else if (std::size_t c = authority.rfind(':'); c != std::string_view::npos) {
+    host = authority.substr(0, c);
+    port = authority.substr(c + 1);
+  }
+  if (host.empty() || port.size() > 5) return std::nullopt;
+  for (char c : port)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+  for (char c : host)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == '%' || c == '\\' || c == '<' || c == '>') return std::nullopt;
+  Origin origin{lower(scheme), lower(host), std::string(port)};
+  if (origin.port.empty() && origin.scheme == "http") origin.port = "80";
+  if (origin.port.empty() && origin.scheme == "https") origin.port = "443";
+  return origin;
+}
+
+bool same_origin(const Origin& a, const Origin& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool is_decimal_u32(std::string_view text) {
+  if (text.empty() || text.size() > 10) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= 0xffffffffULL;
+}
+
+void add_cors(Answer& answer, std::optional<std::string_view> origin) {
+  if (!origin || !is_text(*origin) || origin->empty()) return;
+  answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
+  answer.headers.emplace_back("Vary", "Origin");
+}
+
+Answer plain_answer(int status, std::string body, std::optional<std::string_view> origin) {
+  Answer answer;
+  answer.status = status;
+  answer.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  add_cors(answer, origin);
+  answer.body = std::move(body);
+  return answer;
+}
+
+Answer refuse(Refusal refusal, std::string_view subject, std::optional<std::string_view> origin) {
+  return plain_answer(refusal_status(refusal), refusal_text(refusal, subject), origin);
+}
+
+Answer preflight(std::optional<std::string_view> origin) {
+  Answer answer;
+  answer.status = 204;
+  add_cors(answer, origin);
+  std::string allowed = "*, Content-Type";
+  for (std::string_view name : {names::key_header, names::callback_header, names::error_header, names::path_header,
+                                names::options_header})
+    allowed += ", " + std::string(name);
+  answer.headers.emplace_back("Access-Control-Allow-Headers", allowed);
+  answer.headers.emplace_back("Access-Control-Allow-Methods", "POST, OPTIONS");
+  answer.headers.emplace_back("Access-Control-Max-Age", "600");
+  return answer;
+}
+
+}  // namespace
+
+int refusal_status(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::MethodNotAllowed: return 405;
+    case Refusal::UnknownContentType:
+    case Refusal::ContentTypeNotImplemented:
+    case Refusal::MissingKey:
+    case Refusal::KeyNotText:
+    case Refusal::MissingOrigin:
+    case Refusal::OriginNotText:
+    case Refusal::OriginNotUrl:
+    case Refusal::MissingCallback:
+    case Refusal::CallbackNotNumber:
+    case Refusal::MissingErrorCallback:
+    case Refusal::ErrorCallbackNotNumber: return 500;
+    case Refusal::WrongKey: return 204;
+    case Refusal::NotAllowedByAcl:
+    case Refusal::CommandNotFound:
+    case Refusal::ModuleUnavailable:
+    case Refusal::BadBody: return 400;
+  }
+  return 500;
+}
+
+std::string refusal_text(Refusal refusal, std::string_view subject) {
+  std::string s(subject);
+  switch (refusal) {
+    case Refusal::MethodNotAllowed: return "only POST and OPTIONS are allowed";
+    case Refusal::UnknownContentType: return "unknown content type";
+    case Refusal::ContentTypeNotImplemented: return "content type " + s + " is not implemented";
+    case Refusal::MissingKey: return "missing " + std::string(names::key_header) + " header";
+    case Refusal::KeyNotText: return std::string(names::key_header) + " header value must be a string";
+    case Refusal::MissingOrigin: return "missing Origin header";
+    case Refusal::OriginNotText: return "Origin header value must be a string";
+    case Refusal::OriginNotUrl: return "Origin header is not a valid URL";
+    case Refusal::MissingCallback: return "missing " + std::string(names::callback_header) + " header";
+    case Refusal::CallbackNotNumber: return std::string(names::callback_header) + " header value must be a number";
+    case Refusal::MissingErrorCallback: return "missing " + std::string(names::error_header) + " header";
+    case Refusal::ErrorCallbackNotNumber: return std::string(names::error_header) + " header value must be a number";
+    case Refusal::WrongKey: return {};
+    case Refusal::NotAllowedByAcl: return "Command " + s + " not allowed by ACL";
+    case Refusal::CommandNotFound: return "Command " + s + " not found";
+    case Refusal::ModuleUnavailable: return "plugin " + s + " not found";
+    case Refusal::BadBody: return "the request body is not valid JSON: " + s;
+  }
+  return {};
+}
+
+void ModuleRegistry::add(ServiceModulePtr module) {
+  std::lock_guard lock(mutex_);
+  std::string name(module->name());
+  std::erase_if(modules_, [&](const ServiceModulePtr& m) { return m->name() == name; });
+  std::erase(unavailable_, name);
+  modules_.push_back(std::move(module));
+}
+
+void ModuleRegistry::mark_unavailable(std::string name) {
+  std::lock_guard lock(mutex_);
+  if (std::find(unavailable_.begin(), unavailable_.end(), name) == unavailable_.end())
+    unavailable_.push_back(std::move(name));
+}
+
+ServiceModulePtr ModuleRegistry::find(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& module : modules_)
+    if (module->name() == name) return module;
+  return nullptr;
+}
+
+bool ModuleRegistry::unavailable(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  return std::find(unavailable_.begin(), unavailable_.end(), name) != unavailable_.end();
+}
+
+std::vector<ServiceModulePtr> ModuleRegistry::modules() const {
+  std::lock_guard lock(mutex_);
+  return modules_;
+}
+
+bool percent_decode(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return false;
+    out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+    i += 2;
+  }
+  return true;
+}
+
+bool keys_equal(std::string_view a, std::string_view b) {
+  // Every byte is looked at whatever differs, so the time tells nothing about where a guess went wrong.
+  std::size_t n = std::max(a.size(), b.size());
+  unsigned char diff = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned char>(x ^ y);
+  }
+  volatile unsigned char sink = diff;
+  return sink == 0;
+}
+
+std::variant<Answer, CheckedCommand> check_request(const Request& request, const Context& context) {
+  const auto origin_header = header(request, "Origin");
+
+  if (request.method != "POST" && request.method != "OPTIONS")
+    return refuse(Refusal::MethodNotAllowed, {}, origin_header);
+  if (request.method == "OPTIONS") return preflight(origin_header);
+
+  // Reading the message: content type, key, Origin, callback numbers; each fault answers its own text.
+  bool raw = true;
+  if (auto type = header(request, "Content-Type")) {
+    auto essence = media_type_essence(*type);
+    if (!essence) return refuse(Refusal::UnknownContentType, {}, origin_header);
+    if (*essence == "application/json") {
+      raw = false;
+    } else if (*essence != "application/octet-stream") {
+      return refuse(Refusal::ContentTypeNotImplemented, *essence, origin_header);
+    }
+  }
+  auto key = header(request, names::key_header);
+  if (!key) return refuse(Refusal::MissingKey, {}, origin_header);
+  if (!is_text(*key)) return refuse(Refusal::KeyNotText, {}, origin_header);
+  if (!origin_header) return refuse(Refusal::MissingOrigin, {}, origin_header);
+  if (!is_text(*origin_header)) return refuse(Refusal::OriginNotText, {}, std::nullopt);
+  auto origin = parse_origin(*origin_header);
+  if (!origin) return refuse(Refusal::OriginNotUrl, {}, origin_header);
+  auto callback = header(request, names::callback_header);
+  if (!callback) return refuse(Refusal::MissingCallback, {}, origin_header);
+  if (!is_decimal_u32(*callback)) return refuse(Refusal::CallbackNotNumber, {}, origin_header);
+  auto error = header(request, names::error_header);
+  if (!error) return refuse(Refusal::MissingErrorCallback, {}, origin_header);
+  if (!is_decimal_u32(*error)) return refuse(Refusal::ErrorCallbackNotNumber, {}, origin_header);
+
+  if (!keys_equal(*key, context.invoke_key)) {
+    std::fputs("vantrel: dropped a command request whose invoke key does not match this process's key\n", stderr);
+    Answer none;
+    none.status = 204;
+    none.answered = false;
+    return none;
+  }
+
+  std::string_view path = request.path;
+  path = path.substr(0, path.find('?'));
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  std::string command_key;
+  if (!percent_decode(path, command_key)) command_key = std::string(path);
+
+  auto app = parse_origin(context.app_origin);
+  context::RequestOrigin request_origin{
+      app && same_origin(*app, *origin) ? context::ExecutionContext::Local : context::ExecutionContext::Remote,
+      std::string(*origin_header)};
+
+  if (command_key.rfind(kPlugin, 0) != 0) {
+    // An application command: it would need a manifest of its own, and the application registers none.
+    if (context.authority && context.authority->has_app_command_manifest() &&
+        !context.authority->resolve_access(command_key, request.window_label, request.webview_label, request_origin))
+      return refuse(Refusal::NotAllowedByAcl, command_key, origin_header);
+    return refuse(Refusal::CommandNotFound, command_key, origin_header);
+  }
+  if (!context.authority || !context.authority->resolve_access(command_key, request.window_label,
+                                                               request.webview_label, request_origin))
+    return refuse(Refusal::NotAllowedByAcl, command_key, origin_header);
+
+  std::string_view rest = std::string_view(command_key).substr(kPlugin.size());
+  std::size_t bar = rest.find('|');
+  std::string module_name(rest.substr(0, bar));
+  std::string command(bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1));
+  if (context.modules && context.modules->unavailable(module_name))
+    return refuse(Refusal::ModuleUnavailable, module_name, origin_header);
+  ServiceModulePtr module = context.modules ? context.modules->find(module_name) : nullptr;
+  if (!module || bar == std::string_view::npos || !module->has_command(command))
+    return refuse(Refusal::CommandNotFound, command, origin_header);
+
+  CheckedCommand checked;
+  checked.key = command_key;
+  checked.module = module_name;
+  checked.origin = std::string(*origin_header);
+  checked.input.command = command;
+  checked.input.window_label = request.window_label;
+  checked.input.raw = raw;
+  if (raw) {
+    checked.input.raw_body = request.body;
+  } else if (!trim(request.body).empty()) {
+    try {
+      checked.input.args = Json::parse(request.body);
+    } catch (const std::exception& e) {
+      return refuse(Refusal::BadBody, e.what(), origin_header);
+    }
+  }
+  for (const auto& [name, value] : request.headers) checked.input.headers.emplace(lower(name), value);
+  return checked;
+}
+
+Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply) {
+  if (!reply.ok()) return plain_answer(400, reply.error().text, command.origin);
+  Answer answer;
+  answer.status = 200;
+  answer.headers.emplace_back("Content-Type", "application/json");
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  add_cors(answer, command.origin);
+  // Text that is not UTF-8 (a TEXT column may hold any bytes) is answered with U+FFFD, never as a failure.
+  answer.body = reply.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+  return answer;
+}
+
+void dispatch(const Request& request, const Context& context, std::function<void(Answer)> done) {
+  auto checked = check_request(request, context);
+  if (auto* answer = std::get_if<Answer>(&checked)) {
+    done(std::move(*answer));
+    return;
+  }
+  auto command = std::make_shared<CheckedCommand>(std::move(std::get<CheckedCommand>(checked)));
+  auto replied = std::make_shared<std::atomic<bool>>(false);
+  auto finish = [command, replied, done](Result<Json> reply) {
+    if (replied->exchange(true)) return;  // a module replies once; a second reply is dropped
+    done(answer_for_reply(*command, reply));
+  };
+  ServiceModulePtr module = context.modules->find(command->module);
+  try {
+    if (!module) throw std::runtime_error(refusal_text(Refusal::CommandNotFound, command->input.command));
+    module->handle(command->input, finish);
+  } catch (const std::exception& e) {
+    finish(make_error("internal", e.what()));
+  } catch (...) {
+    finish(make_error("internal", "the command failed"));
+  }
+}
+
+}  // namespace vantrel::shell
