@@ -1,41 +1,16 @@
 // Turns export rows into the chosen file format and writes it to the Downloads folder.
 // Spreadsheets get one sheet "Sheet1": the 29 keys as header, then one row per session.
 import { matchEnum } from '@/model/match-enum';
-import { writeOds } from './ods-writer';
-import { sessionExportDateKeys, type SessionExportRow } from './session-export-row';
-import { parseLocalDateTime, type Cell, type Sheet } from './spreadsheet';
+import type { ExportFileType } from './session-export-schema';
+import type { SessionExportRow } from './session-export-row';
+import { workbookBytes } from './session-sheet';
 import { toCsv, toJson } from './text-formats';
 import { writeFileToDownloads, writeTextFileToDownloads } from './write-to-downloads';
-import { writeXlsx } from './xlsx-writer';
 
-export const exportFileTypes = ['ods', 'xlsx', 'json', 'csv'] as const;
-export type ExportFileType = (typeof exportFileTypes)[number];
 
 export interface ExportFileInput {
   data: SessionExportRow[];
   fileName: string;
-}
-
-/** The sheet of the rows: texts as text cells (empty ones too), dates as date cells, no date as a blank. */
-export function toSheet(data: readonly SessionExportRow[]): Sheet {
-  const keys = data.length > 0 ? (Object.keys(data[0]) as Array<keyof SessionExportRow>) : [];
-  const rows: Cell[][] = [keys.map((k) => ({ text: k }))];
-  for (const row of data) {
-    rows.push(
-      keys.map((k): Cell => {
-        const value = row[k];
-        if (!sessionExportDateKeys.has(k)) return { text: value };
-        const date = parseLocalDateTime(value);
-        return date ? { date } : null;
-      }),
-    );
-  }
-  return { name: 'Sheet1', rows };
-}
-
-export function workbookBytes(data: readonly SessionExportRow[], fileType: 'ods' | 'xlsx'): Uint8Array {
-  const sheet = toSheet(data);
-  return fileType === 'ods' ? writeOds(sheet) : writeXlsx(sheet);
 }
 
 export async function exportWorkbook({ data, fileName, fileType }: ExportFileInput & { fileType: 'ods' | 'xlsx' }) {

@@ -1,7 +1,9 @@
 // The export form's values and their validation.
 import { z } from 'zod';
 import { addMonths, dateStringSchema, toLocalDateString } from '@/model/dates';
-import { exportFileTypes } from './export-sessions-file';
+
+export const exportFileTypes = ['ods', 'xlsx', 'json', 'csv'] as const;
+export type ExportFileType = (typeof exportFileTypes)[number];
 
 export const sessionExportSchema = z.object({
   fromDate: dateStringSchema,
