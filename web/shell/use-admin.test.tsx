@@ -2,7 +2,14 @@ import { act, render, screen, waitFor } from '@testing-library/react';
 import { memo } from 'react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { askForAdminAccess, closeApp, hashPassword, isAdminPassword, sha256Hex, useAdmin, verifyPassword } from './use-admin';
-import { answerPrompt, installFakeHost, renderWithHosts, setStoredPassword } from './test-support';
+import {
+  answerPrompt,
+  findAdminPasswordField,
+  installFakeHost,
+  queryAdminPrompt,
+  renderWithHosts,
+  setStoredPassword,
+} from './test-support';
 
 afterEach(() => {
   act(() => useClubOverviewStore.getState().reset());
@@ -64,7 +71,7 @@ describe('askForAdminAccess', () => {
   it('answers true for the right password, without a toast', async () => {
     renderWithHosts();
     const access = askForAdminAccess();
-    expect(await screen.findByLabelText('Mot de passe admin')).toHaveAttribute('type', 'password');
+    expect(await findAdminPasswordField()).toHaveAttribute('type', 'password');
     await answerPrompt('rame2024');
     await expect(access).resolves.toBe(true);
     expect(screen.queryByText('Mot de passe incorrect')).toBeNull();
@@ -85,7 +92,7 @@ describe('askForAdminAccess', () => {
     await answerPrompt(typed);
     await expect(access).resolves.toBe(false);
     expect(await screen.findAllByText('Mot de passe incorrect')).toHaveLength(1);
-    expect(screen.queryByLabelText('Mot de passe admin')).toBeNull();
+    expect(queryAdminPrompt()).toBeNull();
   });
 
   it('accepts the submitted empty text when that is the stored password', async () => {
@@ -99,7 +106,7 @@ describe('askForAdminAccess', () => {
   it('checks a given password without prompting', async () => {
     renderWithHosts();
     await expect(askForAdminAccess('rame2024')).resolves.toBe(true);
-    expect(screen.queryByLabelText('Mot de passe admin')).toBeNull();
+    expect(queryAdminPrompt()).toBeNull();
   });
 
   it('passes on the rejection when no prompt host is mounted', async () => {
@@ -109,7 +116,7 @@ describe('askForAdminAccess', () => {
   it('uses a digest set after the prompt opened', async () => {
     renderWithHosts();
     const access = askForAdminAccess();
-    await screen.findByLabelText('Mot de passe admin');
+    await findAdminPasswordField();
     setStoredPassword('changé');
     await answerPrompt('changé');
     await expect(access).resolves.toBe(true);
