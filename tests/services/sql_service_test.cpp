@@ -444,7 +444,11 @@ TEST_F(SqlServiceTest, overlapping_first_loads_run_the_host_migration_once) {
   service();
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
-      if (!service().load("sqlite:main.db").ok()) ++failures;
+      auto loaded = service().load("sqlite:main.db");
+      if (!loaded.ok()) {
+        ++failures;
+        ADD_FAILURE() << loaded.error().text;
+      }
     });
   }
   for (auto& t : threads) t.join();

@@ -27,6 +27,7 @@ Result<void> create_database_file(const std::filesystem::path& file) {
     sqlite3_close_v2(db);
     return error;
   }
+  sqlite3_busy_timeout(db, 5000);
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
     Error error = database_error(db);
     sqlite3_close_v2(db);
@@ -67,9 +68,13 @@ Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
   std::filesystem::create_directories(app_config_, ec);
   if (ec || !std::filesystem::is_directory(app_config_, ec)) return make_error("io", "Couldn't create app config dir");
 
-  // A failure to find out counts as a missing file.
-  if (!std::filesystem::exists(file.value(), ec)) {
-    if (auto created = create_database_file(file.value()); !created) return created.error();
+  {
+    // Two loads of one new file must not both create it (switching to WAL needs the file to itself).
+    std::lock_guard create_lock(create_mutex_);
+    // A failure to find out counts as a missing file.
+    if (!std::filesystem::exists(file.value(), ec)) {
+      if (auto created = create_database_file(file.value()); !created) return created.error();
+    }
   }
   auto pool = Pool::create(file.value(), options_);
   if (!pool) return pool.error();

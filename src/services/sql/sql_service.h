@@ -57,6 +57,8 @@ class SqlService {
   FairMutex instances_mutex_;
   std::map<std::string, std::shared_ptr<Pool>> db_instances_;
 
+  std::mutex create_mutex_;
+
   // Held while a load takes out its string's list and runs it, so overlapping first loads migrate once.
   std::mutex pending_mutex_;
   std::map<std::string, std::vector<HostMigration>> pending_;
