@@ -22,7 +22,10 @@ const sqlHost =
   };
 
 let host: ReturnType<typeof installFakeHost> | undefined;
-afterEach(() => host?.remove());
+afterEach(() => {
+  host?.remove();
+  vi.restoreAllMocks();
+});
 
 beforeEach(() => {
   useClubOverviewStore.getState().setClubOverview({

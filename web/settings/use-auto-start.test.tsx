@@ -32,7 +32,10 @@ beforeEach(() => {
     return answer.promise;
   });
 });
-afterEach(() => host.remove());
+afterEach(() => {
+  host.remove();
+  vi.restoreAllMocks();
+});
 
 const state = () => screen.getByRole('status').textContent;
 const answerAll = async (command: string, settle: (answer: Pending) => void) => {
