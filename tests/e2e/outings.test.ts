@@ -1,0 +1,161 @@
+// Taking a boat out and bringing it back, end to end: the boathouse page in Chromium
+// against the loopback test host, with the finished session read back from the real SQLite logbook.
+import { execFileSync } from 'node:child_process';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
+
+const rowers = [
+  { id: 'rower-alice', name: 'Alice', category: 'Senior', type: 'competitor' },
+  { id: 'rower-bob', name: 'Bob', category: 'J14', type: 'recreational' },
+];
+const boats = [
+  { id: 'boat-skiff', name: 'Skiff', isInMaintenance: false, type: 'ONE_ROWER_COXLESS' },
+  { id: 'boat-double', name: 'Double', isInMaintenance: false, type: 'TWO_ROWERS_COXLESS' },
+];
+const routes = [{ id: 'route-lac', name: 'Tour du lac' }];
+
+const baseStorage = (extra: Record<string, string> = {}) => ({
+  'onboarding-storage': envelope({ isOnboarded: true }),
+  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes, rowers }, coachNote: '' }),
+  ...extra,
+});
+
+// 17 March 2024, 09:05 in Paris.
+const now = new Date('2024-03-17T08:05:00.000Z');
+
+let app: AppUnderTest | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+const available = (page: Page) => page.getByRole('region', { name: 'Bateaux disponibles', exact: true });
+const onWater = (page: Page) => page.getByRole('region', { name: "Bateaux en cours d'utilisation", exact: true });
+
+async function chooseRower(page: Page, typed: string, label: string) {
+  const dialog = page.getByRole('dialog', { name: 'Commencer une sortie' });
+  await dialog.getByLabel('Rameurs').fill(typed);
+  await dialog.locator('[id*="-option-"]', { hasText: label }).click();
+}
+
+async function endSession(page: Page, boatName: string, fill: (dialog: ReturnType<Page['getByRole']>) => Promise<void>) {
+  await onWater(page).getByRole('button', { name: new RegExp(`^${boatName}`) }).click();
+  const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
+  await fill(dialog);
+  await dialog.getByRole('button', { name: 'Terminer la sortie' }).click();
+  return dialog;
+}
+
+const storedState = (page: Page, key: string) =>
+  page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null')?.state, key);
+
+describe('outings', () => {
+  it('starts a session through an override, ends it with an incident and writes it to the logbook', async () => {
+    app = await openApp({ now, storage: baseStorage() });
+    const { page } = app;
+
+    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    await expect.poll(() => start.getByLabel('Date et heure du début').inputValue()).toBe('2024-03-17T09:05');
+    await start.getByLabel('Parcours').selectOption('route-lac');
+    await chooseRower(page, 'ali', 'Alice (Senior - Compétiteur)');
+    await chooseRower(page, 'bob', 'Bob (J14 - Loisir)');
+    await start.getByLabel('Durée estimée').selectOption('90');
+    await start.getByLabel('Commentaire').fill('vent de face');
+    await start.getByRole('button', { name: 'Commencer la sortie' }).click();
+
+    const overlay = page.getByRole('alertdialog', { name: 'Vérification de la sortie' });
+    await overlay.getByText('Le bateau "Skiff" nécessite', { exact: false }).waitFor();
+    await overlay.getByRole('button', { name: 'Commencer la sortie' }).click();
+
+    const row = onWater(page).getByRole('button', { name: /^Skiff/ });
+    await row.waitFor();
+    expect(await row.textContent()).toContain('Direction "Tour du lac" - Retour prévu à 10:35');
+    const [session] = (await storedState(page, 'sessions')).session;
+
+    const end = await endSession(page, 'Skiff', async (dialog) => {
+      await dialog.getByLabel('Date et heure de la fin').fill('2024-03-17T10:20');
+      await dialog.getByLabel('Commentaire').fill('retour calme');
+      await dialog.getByLabel('Il y a eu un incident pendant cette sortie').check();
+      await dialog.getByPlaceholder("Décrivez l'incident qui a eu lieu...").fill('Dérive abîmée');
+    });
+    await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+    await end.waitFor({ state: 'detached' });
+    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+
+    const [incident] = (await storedState(page, 'incidents')).incidents;
+    expect(incident).toEqual({
+      id: expect.stringMatching(/^incident-/),
+      message: 'Dérive abîmée',
+      sessionId: session.id,
+      datetime: '2024-03-17T09:20:00.000Z',
+      boatId: 'boat-skiff',
+    });
+    expect((await storedState(page, 'sessions')).session).toEqual([]);
+
+    const dataDir = app.host.dataDir;
+    expect(queryMainDb(dataDir, 'select * from session')).toEqual([
+      {
+        id: session.id,
+        boat_id: 'boat-skiff',
+        start_date_time: '2024-03-17T09:05',
+        estimated_end_date_time: '2024-03-17T10:35',
+        route_id: 'route-lac',
+        end_date_time: '2024-03-17T10:20',
+        incident_id: incident.id,
+        comment: 'retour calme',
+      },
+    ]);
+    expect(
+      queryMainDb(dataDir, 'select session_id, rower_id from session_rowers order by rower_id'),
+    ).toEqual([
+      { session_id: session.id, rower_id: 'rower-alice' },
+      { session_id: session.id, rower_id: 'rower-bob' },
+    ]);
+  });
+
+  it('keeps a session on the water with an error toast when the logbook refuses it', async () => {
+    const onTheWater = (id: string, boat: (typeof boats)[number], rower: (typeof rowers)[number]) => ({
+      id,
+      rowers: [rower],
+      route: null,
+      boat: { id: boat.id, name: boat.name },
+      startDateTime: '2024-03-17T07:00:00.000Z',
+      comment: '',
+      endDateTime: null,
+    });
+    app = await openApp({
+      now,
+      storage: baseStorage({
+        sessions: envelope({
+          session: [
+            onTheWater('session-first', boats[0], rowers[0]),
+            onTheWater('session-second', boats[1], rowers[1]),
+          ],
+        }),
+      }),
+    });
+    const { page } = app;
+
+    // The first end opens and migrates the logbook.
+    await endSession(page, 'Skiff', (dialog) => dialog.getByRole('button', { name: 'Maintenant !' }).click());
+    await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+    expect(queryMainDb(app.host.dataDir, 'select id from session')).toEqual([{ id: 'session-first' }]);
+
+    execFileSync('sqlite3', [hostPaths(app.host.dataDir).mainDb, 'drop table session']);
+
+    const dialog = await endSession(page, 'Double', async (d) => {
+      await d.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00');
+      await d.getByLabel('Il y a eu un incident pendant cette sortie').check();
+    });
+    await page.getByText('Une erreur est survenue lors de la sauvegarde de la sortie').waitFor();
+    expect(await dialog.getByLabel('Date et heure de la fin').inputValue()).toBe('2024-03-17T09:00');
+    expect(await dialog.getByRole('button', { name: 'Terminer la sortie' }).isEnabled()).toBe(true);
+
+    await dialog.getByRole('button', { name: 'Annuler' }).click();
+    await onWater(page).getByRole('button', { name: /^Double/ }).waitFor();
+    expect((await storedState(page, 'sessions')).session.map((s: { id: string }) => s.id)).toEqual(['session-second']);
+    expect((await storedState(page, 'incidents')).incidents).toEqual([]);
+  });
+});
