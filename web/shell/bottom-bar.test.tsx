@@ -33,7 +33,7 @@ const page = () => useNavigationStore.getState().navigation.page;
 const pageButton = (name: string) => screen.getByRole('button', { name });
 
 async function openMenu() {
-  await userEvent.click(screen.getByRole('button', { name: /Vantrel/ }));
+  await userEvent.click(screen.getByRole('button', { name: /Logbook v/ }));
   return screen.findByRole('dialog');
 }
 

@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { memo } from 'react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { askForAdminAccess, closeApp, hashPassword, isAdminPassword, sha256Hex, useAdmin, verifyPassword } from './use-admin';
+import { askForAdminAccess, closeApp, hashPassword, isAdminPassword, useAdmin, verifyPassword } from './use-admin';
 import {
   answerPrompt,
   findAdminPasswordField,

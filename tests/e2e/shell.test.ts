@@ -1,0 +1,123 @@
+// The bottom bar, the zoom, the administrator prompt and leaving the application, in Chromium
+// against the loopback test host.
+import { createHash } from 'node:crypto';
+import { afterEach, describe, expect, it } from 'vitest';
+import { envelope, openApp, type AppUnderTest } from './harness';
+
+const PASSWORD = 'rame2024';
+const digest = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex');
+
+const clubStorage = (extra: Record<string, unknown> = {}) => ({
+  'onboarding-storage': envelope({ isOnboarded: true }),
+  clubOverview: envelope({
+    clubOverview: { club: { password: digest(PASSWORD) }, boats: [], routes: [], rowers: [] },
+    coachNote: '',
+  }),
+  ...extra,
+});
+
+let app: AppUnderTest | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+async function openClub(extra?: Record<string, unknown>) {
+  app = await openApp({ storage: clubStorage(extra) });
+  await app.page.getByRole('button', { name: 'Boathouse' }).waitFor();
+  return app;
+}
+
+const rootFontSize = (a: AppUnderTest) =>
+  a.page.evaluate(() => ({
+    property: document.documentElement.style.getPropertyValue('--root-font-size'),
+    computed: getComputedStyle(document.documentElement).fontSize,
+    stored: localStorage.getItem('zoomLevel'),
+  }));
+
+async function openProductMenu(a: AppUnderTest) {
+  await a.page.getByRole('button', { name: /Logbook v/ }).click();
+  return a.page.getByRole('dialog').filter({ hasText: 'Zoom' });
+}
+
+async function answerAdminPrompt(a: AppUnderTest, text: string) {
+  const prompt = a.page.getByRole('dialog', { name: 'Mot de passe admin' });
+  await prompt.locator('input[type="password"]').fill(text);
+  await prompt.getByRole('button', { name: 'Soumettre' }).click();
+}
+
+describe('bottom bar', () => {
+  it('shows the product button with the version and switches pages; "Gestion" needs the password', async () => {
+    const a = await openClub();
+    const { page } = a;
+    await expect(page.getByText('Logbook v1.16.1').isVisible()).resolves.toBe(true);
+    const current = (name: string) => page.getByRole('button', { name, exact: true }).getAttribute('aria-current');
+    expect(await current('Boathouse')).toBe('page');
+
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    expect(await current('Logbook')).toBe('page');
+
+    await page.getByRole('button', { name: 'Gestion' }).click();
+    await answerAdminPrompt(a, 'faux');
+    await page.getByText('Mot de passe incorrect').waitFor();
+    expect(await current('Logbook')).toBe('page');
+
+    await page.getByRole('button', { name: 'Gestion' }).click();
+    await answerAdminPrompt(a, PASSWORD);
+    await expect.poll(() => current('Gestion')).toBe('page');
+  });
+});
+
+describe('zoom', () => {
+  it('changes the root font size and is kept across a reload', async () => {
+    const a = await openClub();
+    const menu = await openProductMenu(a);
+    await menu.getByText('Zoom 100%').waitFor();
+    await menu.getByRole('button', { name: '+' }).click();
+    await menu.getByRole('button', { name: '+' }).click();
+    await menu.getByText('Zoom 113%').waitFor();
+    expect(await rootFontSize(a)).toEqual({ property: '18px', computed: '18px', stored: '18px' });
+
+    await a.reload();
+    await a.page.getByRole('button', { name: 'Boathouse' }).waitFor();
+    await expect.poll(async () => (await rootFontSize(a)).computed).toBe('18px');
+    await (await openProductMenu(a)).getByText('Zoom 113%').waitFor();
+  });
+
+  it('brings a stored size below the floor back up to 8px, and stops there', async () => {
+    const a = await openClub({ zoomLevel: '0px' });
+    await expect.poll(async () => (await rootFontSize(a)).computed).toBe('8px');
+    expect((await rootFontSize(a)).stored).toBe('8px');
+    const menu = await openProductMenu(a);
+    await menu.getByText('Zoom 50%').waitFor();
+    await menu.getByRole('button', { name: '-' }).click();
+    await menu.getByText('Zoom 50%').waitFor();
+    expect((await rootFontSize(a)).computed).toBe('8px');
+  });
+});
+
+describe('leaving the application', () => {
+  async function askToLeave(a: AppUnderTest) {
+    await openProductMenu(a);
+    await a.page.getByRole('button', { name: "Fermer l'application" }).click();
+    const confirmation = a.page.getByRole('alertdialog', { name: "Fermer l'application ?" });
+    await confirmation.getByRole('button', { name: "Fermer l'application" }).click();
+  }
+
+  it('with a wrong password shows the toast and keeps the window', async () => {
+    const a = await openClub();
+    await askToLeave(a);
+    await answerAdminPrompt(a, 'faux');
+    await a.page.getByText('Mot de passe incorrect').waitFor();
+    expect(a.host.output()).not.toContain('window closed');
+    expect(await a.page.getByRole('button', { name: 'Boathouse' }).isVisible()).toBe(true);
+  });
+
+  it('with the right password closes the window through the host, which exits with 0', async () => {
+    const a = await openClub();
+    await askToLeave(a);
+    await answerAdminPrompt(a, PASSWORD);
+    await a.host.waitForOutput('window closed');
+    await expect(a.host.exited).resolves.toBe(0);
+  });
+});
