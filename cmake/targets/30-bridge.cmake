@@ -70,3 +70,13 @@ target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platfo
 foreach(target vantrel_permissions vantrel_bridge vantrel_platform_files vantrel_host_services)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endforeach()
+
+# --- The loopback test host (test-only, not installed) ---------------------------------------------------------------
+if(VANTREL_TESTS)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_executable(vantrel-testhost ${CMAKE_SOURCE_DIR}/tests/testhost/testhost.cpp)
+  target_link_libraries(vantrel-testhost PRIVATE vantrel_host_services vantrel_sql vantrel_embedded
+                                                 PkgConfig::HTTPLIB Threads::Threads)
+  target_compile_options(vantrel-testhost PRIVATE -Wall -Wextra)
+  set_target_properties(vantrel-testhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
