@@ -1,0 +1,50 @@
+// The root of the user interface: the first-run gate, the page switch and the shortcut to the management page.
+// The toaster and the modal hosts are mounted beside App by web/main.tsx, so they outlive the gate's switch.
+import type { ReactNode } from 'react';
+import { matchEnum } from '@/model/match-enum';
+import { useOnboardingStore } from '@/model/onboarding-store';
+import { MenuBar } from '@/shell/bottom-bar';
+import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
+import { useAdmin } from '@/shell/use-admin';
+import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
+import { BoathousePage } from '@/outings/boathouse-page';
+import { LogbookPage } from '@/logbook/logbook-page';
+import { ParametersPage } from '@/settings/management-page';
+import { OnboardingPage } from './first-run-page';
+
+export function AppLayout({ children }: { children: ReactNode }) {
+  return (
+    <div className="fixed inset-0 flex h-screen max-h-screen flex-col gap-1 p-1">
+      <main className="relative min-h-0 flex-1">{children}</main>
+      <MenuBar />
+    </div>
+  );
+}
+
+function pageOf(page: PageKey) {
+  return matchEnum(page, {
+    boathouse: () => <BoathousePage />,
+    logbook: () => <LogbookPage />,
+    parameters: () => <ParametersPage />,
+  });
+}
+
+export function App() {
+  const isOnboarded = useOnboardingStore((state) => state.isOnboarded);
+  const setOnboarded = useOnboardingStore((state) => state.setOnboarded);
+  const page = useNavigationStore((state) => state.navigation.page);
+  const { askForAdminAccess } = useAdmin();
+
+  // The listener keeps this first callback: it must read the digest and the page setter at the key press,
+  // never values captured while the first-run page was shown.
+  useCtrlZShortcut(() => {
+    askForAdminAccess()
+      .then((granted) => {
+        if (granted) useNavigationStore.getState().setPage('parameters');
+      })
+      .catch((error: unknown) => console.error('Ctrl+Z admin check failed:', error));
+  });
+
+  if (!isOnboarded) return <OnboardingPage setIsOnboardingDone={setOnboarded} />;
+  return <AppLayout>{pageOf(page)}</AppLayout>;
+}

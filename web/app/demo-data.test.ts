@@ -1,0 +1,275 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  DEMO_CHUNK_SIZE,
+  demoBoatMakers,
+  generateDemoBoats,
+  generateDemoHistory,
+  generateDemoRoutes,
+  generateDemoRowers,
+  generateDemoSession,
+  makeRouteId,
+  makeRowerId,
+  randomInt,
+  randomSessionEnd,
+  saveDemoHistory,
+  splitIntoChunks,
+  type RandomSource,
+} from './demo-data';
+import { ok, err } from '@/model/result';
+import { toLocalDateString } from '@/model/dates';
+import { BoatType, type Rower } from '@/model/types';
+import type { SessionToSave } from '@/database/session-database-repository';
+
+/** A small seeded generator, so every run draws the same numbers. */
+function seeded(seed: number): RandomSource {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+const zone = process.env.TZ;
+afterEach(() => {
+  process.env.TZ = zone;
+});
+
+const demoClub = (random: RandomSource) => ({
+  boats: generateDemoBoats(random),
+  rowers: generateDemoRowers(100, random),
+  routes: generateDemoRoutes(3, random),
+});
+
+const afterTheYear = new Date('2025-06-01T12:00:00.000Z');
+const MINUTE = 60_000;
+
+function byLocalDay(history: SessionToSave[]) {
+  const days = new Map<string, SessionToSave[]>();
+  for (const s of history) {
+    const day = toLocalDateString(String(s.startDateTime));
+    days.set(day, [...(days.get(day) ?? []), s]);
+  }
+  return days;
+}
+
+describe('demo club', () => {
+  it('numbers 38 boats of four types, each with a maker of the list', () => {
+    const boats = generateDemoBoats(seeded(1));
+    expect(boats).toHaveLength(38);
+    const numbers = boats.map((b) => Number(b.name.split(' ')[0]));
+    expect(numbers).toEqual([
+      ...Array.from({ length: 20 }, (_, i) => 100 + i),
+      ...Array.from({ length: 10 }, (_, i) => 200 + i),
+      ...Array.from({ length: 5 }, (_, i) => 400 + i),
+      800, 801, 802,
+    ]);
+    expect(boats.map((b) => b.type)).toEqual([
+      ...Array(20).fill(BoatType.ONE_ROWER_COXLESS),
+      ...Array(10).fill(BoatType.TWO_ROWERS_COXLESS),
+      ...Array(5).fill(BoatType.FOUR_ROWERS_COXLESS),
+      ...Array(3).fill(BoatType.EIGHT_ROWERS_COXED),
+    ]);
+    for (const b of boats) {
+      expect(demoBoatMakers).toContain(b.name.split(' ')[1]);
+      expect(b.id).toMatch(/^boat-/);
+      expect(b.isInMaintenance).toBeUndefined();
+    }
+  });
+
+  it('draws makers at both ends of the list', () => {
+    expect(generateDemoBoats(() => 0)[0].name).toBe('100 Hudson');
+    expect(generateDemoBoats(() => 0.9999)[37].name).toBe('802 WinTech');
+  });
+
+  it('makes as many named rowers and routes as asked, with prefixed ids', () => {
+    const rowers = generateDemoRowers(100, seeded(2));
+    const routes = generateDemoRoutes(3, seeded(3));
+    expect(rowers).toHaveLength(100);
+    expect(routes).toHaveLength(3);
+    for (const r of [...rowers, ...routes]) expect(r.name.trim()).not.toBe('');
+    expect(rowers.every((r) => r.id.startsWith('rower-') && !('category' in r) && !('type' in r))).toBe(true);
+    expect(routes.every((r) => r.id.startsWith('route-'))).toBe(true);
+    expect(makeRowerId()).toHaveLength(42);
+    expect(makeRouteId()).toHaveLength(42);
+  });
+});
+
+describe('random helpers', () => {
+  it.each([
+    [0, 0, 5, 0],
+    [0.9999, 0, 5, 5],
+    [0.5, 8, 11, 10],
+  ])('randomInt with u=%s in [%i, %i] is %i', (u, lower, upper, value) => expect(randomInt(lower, upper, () => u)).toBe(value));
+
+  it('ends a session 50 to just under 150 minutes after its start', () => {
+    const start = new Date('2024-05-01T10:00:00.000Z');
+    expect(randomSessionEnd(start, () => 0).getTime() - start.getTime()).toBe(50 * MINUTE);
+    const latest = randomSessionEnd(start, () => 0.999999999).getTime() - start.getTime();
+    expect(latest).toBeLessThan(150 * MINUTE);
+    expect(latest).toBeGreaterThan(149.99 * MINUTE);
+  });
+
+  it('splits into chunks of the size, the last one shorter', () => {
+    expect(splitIntoChunks([1, 2, 3, 4, 5], 2)).toEqual([[1, 2], [3, 4], [5]]);
+    expect(splitIntoChunks([], 12)).toEqual([]);
+  });
+});
+
+describe.each([
+  ['Europe/Paris', '2024-01-01', '2024-12-30'],
+  ['America/New_York', '2023-12-31', '2024-12-29'],
+])('a full year in %s', (timeZone, firstDay, lastDay) => {
+  it('covers 365 local days from midnight UTC of 1 January with 6,823 sessions in 569 chunks', () => {
+    process.env.TZ = timeZone;
+    const random = seeded(7);
+    const history = generateDemoHistory(demoClub(random), afterTheYear, random);
+    expect(history).toHaveLength(6823);
+    const chunks = splitIntoChunks(history, DEMO_CHUNK_SIZE);
+    expect(chunks).toHaveLength(569);
+    expect(chunks.at(-1)).toHaveLength(7);
+    const days = [...byLocalDay(history).keys()];
+    expect(days).toHaveLength(365);
+    expect(days[0]).toBe(firstDay);
+    expect(days.at(-1)).toBe(lastDay);
+  });
+
+  it('fills each weekday with its slots, hours and counts', () => {
+    process.env.TZ = timeZone;
+    const random = seeded(8);
+    const history = generateDemoHistory(demoClub(random), afterTheYear, random);
+    for (const sessions of byLocalDay(history).values()) {
+      const starts = sessions.map((s) => new Date(String(s.startDateTime)));
+      const weekday = starts[0].getDay();
+      const hours = starts.map((d) => d.getHours());
+      for (const d of starts) expect([d.getMinutes(), d.getSeconds(), d.getMilliseconds()]).toEqual([0, 0, 0]);
+      if (weekday === 3 || weekday === 6) {
+        expect(sessions).toHaveLength(38);
+        expect(hours.slice(0, 19).every((h) => h >= 8 && h <= 11)).toBe(true);
+        expect(hours.slice(19).every((h) => h >= 12 && h <= 17)).toBe(true);
+      } else if (weekday === 0) {
+        expect(sessions).toHaveLength(11);
+        expect(hours.every((h) => h >= 8 && h <= 21)).toBe(true);
+      } else {
+        expect(sessions).toHaveLength(11);
+        expect(hours.every((h) => h >= 16 && h <= 21)).toBe(true);
+      }
+    }
+  });
+});
+
+describe('the sessions of a year', () => {
+  const random = seeded(9);
+  const club = demoClub(random);
+  const storeOrder = club.rowers.map((r) => r.id);
+  const shared: Rower[] = [...club.rowers];
+  const history = generateDemoHistory({ ...club, rowers: shared }, afterTheYear, random);
+  const seatsOf = new Map(club.boats.map((b) => [b.id, { ONE_ROWER_COXLESS: 1, TWO_ROWERS_COXLESS: 2, FOUR_ROWERS_COXLESS: 4, EIGHT_ROWERS_COXED: 9 }[b.type as string]]));
+
+  it('gives every boat its full crew, nobody twice in one crew', () => {
+    for (const s of history) {
+      expect(s.rowerIds).toHaveLength(seatsOf.get(s.boatId)!);
+      expect(new Set(s.rowerIds).size).toBe(s.rowerIds.length);
+    }
+    expect(club.rowers.map((r) => r.id)).toEqual(storeOrder);
+  });
+
+  it('ends and estimates the end 50 to 150 minutes after the start, drawn apart', () => {
+    let endBeforeEstimate = 0;
+    for (const s of history) {
+      const start = Date.parse(String(s.startDateTime));
+      for (const end of [s.endDateTime, s.estimatedEndDateTime]) {
+        const minutes = (Date.parse(String(end)) - start) / MINUTE;
+        expect(minutes).toBeGreaterThanOrEqual(50);
+        expect(minutes).toBeLessThan(150);
+      }
+      if (String(s.endDateTime) < String(s.estimatedEndDateTime)) endBeforeEstimate++;
+    }
+    expect(endBeforeEstimate / history.length).toBeGreaterThan(0.4);
+    expect(endBeforeEstimate / history.length).toBeLessThan(0.6);
+  });
+
+  it('writes the times as UTC texts with milliseconds', () => {
+    for (const s of history.slice(0, 50))
+      for (const t of [s.startDateTime, s.endDateTime, s.estimatedEndDateTime]) expect(String(t)).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it('carries an incident id about one time in ten and the comment about four in ten', () => {
+    const incidents = history.filter((s) => s.incidentId !== '');
+    const comments = history.filter((s) => s.comment === 'Commentaire aléatoire');
+    expect(incidents.length / history.length).toBeGreaterThan(0.08);
+    expect(incidents.length / history.length).toBeLessThan(0.12);
+    expect(incidents.every((s) => /^incident-/.test(String(s.incidentId)))).toBe(true);
+    expect(comments.length / history.length).toBeGreaterThan(0.37);
+    expect(comments.length / history.length).toBeLessThan(0.43);
+    expect(history.every((s) => s.comment === '' || s.comment === 'Commentaire aléatoire')).toBe(true);
+  });
+
+  it('spreads sessions over every boat and route of the club', () => {
+    expect(new Set(history.map((s) => s.boatId)).size).toBe(38);
+    expect(new Set(history.map((s) => s.routeId))).toEqual(new Set(club.routes.map((r) => r.id)));
+  });
+});
+
+describe('the history window and odd clubs', () => {
+  it('stops at the current day during 2024', () => {
+    const random = seeded(10);
+    const history = generateDemoHistory(demoClub(random), new Date(2024, 2, 5, 12), random);
+    const days = [...byLocalDay(history).keys()];
+    expect(days.at(-1)).toBe('2024-03-05');
+    expect(days).toHaveLength(65);
+  });
+
+  it('puts starts on the half hour with a half-hour offset', () => {
+    process.env.TZ = 'Asia/Kolkata';
+    const random = seeded(11);
+    const history = generateDemoHistory(demoClub(random), new Date('2024-02-01T00:00:00.000Z'), random);
+    expect(history.length).toBeGreaterThan(0);
+    for (const s of history) expect(new Date(String(s.startDateTime)).getMinutes()).toBe(30);
+  });
+
+  it('gives a club without routes sessions without a route, and a seatless boat one rower', () => {
+    const random = seeded(12);
+    const rowers = generateDemoRowers(3, random);
+    const session = generateDemoSession(new Date(2024, 0, 1), 'evening', [], [{ id: 'b', name: 'B' }], rowers, random);
+    expect('routeId' in session).toBe(false);
+    expect(session.rowerIds).toHaveLength(1);
+    expect(generateDemoHistory({ routes: [], boats: [], rowers }, afterTheYear, random)).toEqual([]);
+  });
+});
+
+describe('saving the history', () => {
+  const history = Array.from({ length: 30 }, (_, i) => ({ id: `s${i}` }) as unknown as SessionToSave);
+
+  it('saves chunk after chunk and counts the chunks answered with an error', async () => {
+    const calls: number[] = [];
+    let running = 0;
+    const outcome = await saveDemoHistory(history, {
+      async saveSessions(chunk) {
+        expect(running).toBe(0);
+        running++;
+        await Promise.resolve();
+        running--;
+        calls.push(chunk.length);
+        return calls.length === 2 ? err({ code: 'FAILED_TO_SAVE_SESSION' }) : ok(null);
+      },
+    });
+    expect(calls).toEqual([12, 12, 6]);
+    expect(outcome).toEqual({ sessions: 30, chunks: 3, failedChunks: 1 });
+  });
+
+  it('stops at the first rejected save', async () => {
+    let calls = 0;
+    await expect(
+      saveDemoHistory(history, {
+        saveSessions: () => {
+          calls++;
+          return Promise.reject(new Error('Failed to load database'));
+        },
+      }),
+    ).rejects.toThrow('Failed to load database');
+    expect(calls).toBe(1);
+  });
+});

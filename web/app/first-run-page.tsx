@@ -1,0 +1,227 @@
+// The first-run page: sets up the real club from one-name-per-line lists, or starts the demonstration club.
+// Both replace the whole club overview; neither touches the note, the level settings, sessions or incidents.
+import { useState } from 'react';
+import { useForm } from 'react-hook-form';
+import { zodResolver } from '@hookform/resolvers/zod';
+import { z } from 'zod';
+import { ArrowRight, Check, CircleHelp } from 'lucide-react';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { makeBoatId } from '@/model/ids';
+import { getErrorMessage } from '@/model/errors';
+import { dedent } from '@/model/text';
+import type { ClubOverview } from '@/model/types';
+import { Button } from '@/shell/ui/button';
+import { Form, FormField, Label } from '@/shell/ui/form';
+import { Input } from '@/shell/ui/input';
+import { hashPassword } from '@/shell/use-admin';
+import { showAlert } from '@/shell/modal-dialogs';
+import { toast } from '@/shell/toast';
+import {
+  DEMO_ROUTES,
+  DEMO_ROWERS,
+  generateDemoBoats,
+  generateDemoRoutes,
+  generateDemoRowers,
+  makeRouteId,
+  makeRowerId,
+} from './demo-data';
+import { useDemoSessionGenerator } from './use-demo-session-generator';
+import { demoAdminPassword } from './demo-settings';
+
+/** The non-blank lines of a text, trimmed at both ends; inner blanks stay as typed. */
+export function namesOf(text: string | undefined): string[] {
+  if (text === undefined) return [];
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
+}
+
+export const onboardingFormSchema = z.object({
+  clubPassword: z.string({ error: 'Le mot de passe est obligatoire.' }).min(1, 'Le mot de passe est obligatoire.'),
+  boats: z
+    .string({ error: 'Entrez au moins un bateau.' })
+    .refine((text) => namesOf(text).length > 0, 'Entrez au moins un bateau.'),
+  routes: z.string().optional(),
+  rowers: z
+    .string({ error: 'Entrez au moins un rameur.' })
+    .refine((text) => namesOf(text).length > 0, 'Entrez au moins un rameur.'),
+});
+
+export type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
+
+export function buildClubOverview(values: OnboardingFormValues): ClubOverview {
+  return {
+    club: { password: hashPassword(values.clubPassword) },
+    boats: namesOf(values.boats).map((name) => ({ id: makeBoatId(), name })),
+    routes: namesOf(values.routes).map((name) => ({ id: makeRouteId(), name })),
+    rowers: namesOf(values.rowers).map((name) => ({ id: makeRowerId(), name })),
+  };
+}
+
+const boatsPlaceholder = dedent`
+  Exemple:
+  100 Swift
+  101 Hudson
+  102 WinTech
+  103 Empacher
+  104 Vespoli
+  105 Swift
+  106 WinTech
+  200 Hudson
+  201 WinTech
+  202 Hudson
+  203 Vespoli
+  401 Hudson
+  402 WinTech
+  800 Filippi
+`;
+
+const textAreaClass = 'input w-full resize-y font-mono text-xs placeholder:text-gray-500';
+
+export interface OnboardingPageProps {
+  setIsOnboardingDone: (done: boolean) => void;
+}
+
+export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
+  const [isDemoRunning, setIsDemoRunning] = useState(false);
+  const setClubOverview = useClubOverviewStore((state) => state.setClubOverview);
+  const generateDemoSessions = useDemoSessionGenerator();
+  const form = useForm<OnboardingFormValues>({ resolver: zodResolver(onboardingFormSchema) });
+
+  const onSubmit = (values: OnboardingFormValues) => {
+    setClubOverview(buildClubOverview(values));
+    setIsOnboardingDone(true);
+  };
+
+  const startDemoMode = async () => {
+    setIsDemoRunning(true);
+    try {
+      setClubOverview({
+        club: { password: hashPassword(demoAdminPassword) },
+        boats: generateDemoBoats(),
+        rowers: generateDemoRowers(DEMO_ROWERS),
+        routes: generateDemoRoutes(DEMO_ROUTES),
+      });
+      const outcome = await generateDemoSessions();
+      setIsDemoRunning(false);
+      if (outcome.failedChunks > 0)
+        toast.warning(
+          `${outcome.failedChunks} lot(s) de sessions sur ${outcome.chunks} n'ont pas pu être enregistrés dans le logbook.`,
+        );
+      setIsOnboardingDone(true);
+      await showAlert(`Le mot de passe admin du mode démo est "${demoAdminPassword}"`);
+    } catch (error) {
+      // The database layer has already told the user when it could not open; the page stays usable for a new try.
+      setIsDemoRunning(false);
+      toast.error(`Le mode démo n'a pas pu être lancé : ${getErrorMessage(error)}`);
+    }
+  };
+
+  const errors = form.formState.errors;
+
+  return (
+    <div className="flex min-h-screen flex-col">
+      <header className="bg-gradient-to-r from-steel-blue-800 to-steel-blue-700 p-6">
+        <div className="mx-auto max-w-screen-sm">
+          <h1 className="text-center text-2xl font-semibold text-[#f3f4f6]">Configurez votre application</h1>
+        </div>
+      </header>
+      <div className="mx-auto w-full max-w-screen-lg flex-1 py-6">
+        <Form {...form}>
+          <form onSubmit={form.handleSubmit(onSubmit)} noValidate>
+            <fieldset disabled={isDemoRunning} className="flex flex-col gap-6">
+              <section className="my-4 border-l-4 border-[#3b82f6] bg-[#dbeafe] p-4 text-[#172554]">
+                <div className="flex items-center gap-2">
+                  <CircleHelp className="h-5 w-5" aria-hidden />
+                  <h2 className="font-medium">Souhaitez-vous juste tester Vantrel ?</h2>
+                </div>
+                <p className="my-2 text-sm">
+                  Si vous souhaitez simplement tester l&apos;application, vous pouvez activer le mode démo pour utiliser des
+                  données fictives.
+                </p>
+                <Button variant="outlined" type="button" className="text-sm" loading={isDemoRunning} onClick={startDemoMode}>
+                  Lancer l&apos;application en mode démo
+                  <ArrowRight className="ml-2 h-4 w-4" aria-hidden />
+                </Button>
+              </section>
+
+              <div className="bg-white p-6">
+                <Label htmlFor="clubPassword">Mot de passe</Label>
+                <p className="mt-1 text-xs text-gray-500">Le mot de passe sera utile pour protéger les actions sensibles.</p>
+                <FormField
+                  control={form.control}
+                  name="clubPassword"
+                  render={({ field }) => (
+                    <Input {...field} value={field.value ?? ''} id="clubPassword" type="password" aria-invalid={!!errors.clubPassword} />
+                  )}
+                />
+                {errors.clubPassword && <p className="form-error mt-1">{errors.clubPassword.message}</p>}
+              </div>
+
+              <div className="grid grid-cols-2 gap-6">
+                <div className="flex flex-col gap-6">
+                  <div className="bg-white p-6">
+                    <Label htmlFor="boats">Bateaux</Label>
+                    <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos bateaux, un par ligne</p>
+                    <FormField
+                      control={form.control}
+                      name="boats"
+                      render={({ field }) => (
+                        <textarea
+                          {...field}
+                          value={field.value ?? ''}
+                          id="boats"
+                          rows={13}
+                          placeholder={boatsPlaceholder}
+                          className={textAreaClass}
+                          aria-invalid={!!errors.boats}
+                        />
+                      )}
+                    />
+                    {errors.boats && <p className="form-error mt-1">{errors.boats.message}</p>}
+                  </div>
+                  <div className="bg-white p-6">
+                    <Label htmlFor="routes">Parcours (facultatif)</Label>
+                    <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos parcours, un par ligne</p>
+                    <FormField
+                      control={form.control}
+                      name="routes"
+                      render={({ field }) => (
+                        <textarea {...field} value={field.value ?? ''} id="routes" rows={3} className={textAreaClass} />
+                      )}
+                    />
+                  </div>
+                </div>
+                <div className="bg-white p-6">
+                  <Label htmlFor="rowers">Rameurs</Label>
+                  <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos rameurs, un par ligne</p>
+                  <FormField
+                    control={form.control}
+                    name="rowers"
+                    render={({ field }) => (
+                      <textarea
+                        {...field}
+                        value={field.value ?? ''}
+                        id="rowers"
+                        rows={25}
+                        className={textAreaClass}
+                        aria-invalid={!!errors.rowers}
+                      />
+                    )}
+                  />
+                  {errors.rowers && <p className="form-error mt-1">{errors.rowers.message}</p>}
+                </div>
+              </div>
+
+              <Button variant="primary" type="submit" className="mb-8">
+                Valider les informations
+                <Check className="ml-2 h-4 w-4" aria-hidden />
+              </Button>
+            </fieldset>
+          </form>
+        </Form>
+      </div>
+    </div>
+  );
+}
