@@ -1,13 +1,13 @@
 // Leaving the page's window: through the host's window command inside the desktop host,
 // through the browser's own window close elsewhere.
 import { invoke, isDesktop } from '@/bridge/invoke';
-import bridge from '../../config/bridge.json';
+import { bridgeGlobal, type HostBridge } from '@/bridge/protocol';
 
 export { isDesktop };
 
 /** The label the host gave this page's window with its bridge; the app has one window, "main". */
 function windowLabel(): string {
-  const hostBridge = (window as unknown as Record<string, { label?: unknown } | undefined>)[bridge.bridgeGlobal];
+  const hostBridge = (window as unknown as Record<string, Partial<HostBridge> | undefined>)[bridgeGlobal];
   return typeof hostBridge?.label === 'string' ? hostBridge.label : 'main';
 }
 
