@@ -57,15 +57,26 @@ target_link_libraries(vantrel_startup_core PUBLIC nlohmann_json::nlohmann_json T
 add_library(vantrel_startup STATIC ${CMAKE_SOURCE_DIR}/src/lib/startup.cpp)
 target_link_libraries(vantrel_startup PUBLIC vantrel_startup_core vantrel_context)
 
-# The permission tables are another fragment's target; link it once every fragment has been read.
-function(vantrel_desktop_link_late)
-  foreach(candidate vantrel_acl vantrel_permissions vantrel_bridge vantrel_shell_core)
-    if(TARGET ${candidate})
-      target_link_libraries(vantrel_context PUBLIC ${candidate})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vantrel_desktop_link_late)
+# The permission tables come from the bridge's fragment (names resolve once every fragment is read).
+target_link_libraries(vantrel_context PUBLIC vantrel_permissions)
+
+# --- The program: host modules, setup hook, the GTK window shell, the executable ---------------------------------
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+set(VANTREL_DESKTOP_SOURCES
+  ${CMAKE_SOURCE_DIR}/src/main.cpp
+  ${CMAKE_SOURCE_DIR}/src/lib/program.cpp
+  ${CMAKE_SOURCE_DIR}/src/lib/host_modules.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window_shell.cpp)
+set(VANTREL_DESKTOP_LIBS vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
+    PkgConfig::GTK3 PkgConfig::WEBKIT)
+
+add_executable(vantrel ${VANTREL_DESKTOP_SOURCES})
+target_link_libraries(vantrel PRIVATE ${VANTREL_DESKTOP_LIBS})
+target_compile_options(vantrel PRIVATE -Wall -Wextra)
+set_target_properties(vantrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 
 # --- Tests ------------------------------------------------------------------------------------------------------
 if(VANTREL_TESTS)
@@ -92,4 +103,11 @@ if(VANTREL_TESTS)
   target_link_libraries(vantrel_startup_test PRIVATE vantrel_startup GTest::gtest_main)
   set_target_properties(vantrel_startup_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_startup_test)
+
+  # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
+  # the product `vantrel` never has it.
+  add_executable(vantrel-probe ${VANTREL_DESKTOP_SOURCES})
+  target_link_libraries(vantrel-probe PRIVATE ${VANTREL_DESKTOP_LIBS})
+  target_compile_definitions(vantrel-probe PRIVATE VANTREL_WINDOW_TEST_HOOKS=1)
+  set_target_properties(vantrel-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

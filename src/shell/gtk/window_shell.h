@@ -1,0 +1,20 @@
+// The window shell on Linux: builds the shell from the builder and the context, runs the GTK main loop, and
+// answers the exit code. The only place, with the rest of src/shell/gtk, that includes GTK or WebKit.
+#pragma once
+
+#include "context/app_context.h"
+#include "shell/app_builder.h"
+
+namespace vantrel::shell::gtk {
+
+inline constexpr std::string_view kAppOrigin = "vantrel://localhost";
+inline constexpr std::string_view kEndpointBase = "ipc://localhost/";
+
+// Takes the single-instance lock, opens the display, sets the modules up (the core "window", then the builder's
+// in order), creates the window "main" once the loop runs, runs the setup hook, and loops until the last
+// window is gone; then runs every module's exit step and answers 0. Throws FatalError for a failure before
+// the loop (no display, no folder, a module's set-up). A second instance for the same user answers 0 at once
+// without touching anything of the first.
+int build_and_run(AppBuilder builder, context::AppContext context);
+
+}  // namespace vantrel::shell::gtk
