@@ -1,0 +1,74 @@
+// Writes finished sessions and their rowers to the logbook: one insert for the sessions, one for the rowers.
+// A refused session insert means nothing of the call was stored; a refused rowers insert keeps the sessions.
+import { toLocalDateTimeString, type DateInput } from '@/model/dates';
+import { err, ok, type Result } from '@/model/result';
+import { toast } from '@/shell/toast';
+import { getDatabase } from './database';
+import { DBSessionOnRowers, DBSessions } from './schema';
+
+export interface SessionToSave {
+  id: string;
+  boatId: string;
+  startDateTime: DateInput;
+  estimatedEndDateTime?: DateInput | null;
+  routeId?: string | null;
+  endDateTime: DateInput;
+  comment?: string | null;
+  incidentId?: string | null;
+  rowerIds: string[];
+}
+
+export const rowersNotSavedText =
+  "Aucun rameur n'a été enregistré pour cette session. Si c'est une erreur, veuillez contacter le support.";
+
+type SessionRow = typeof DBSessions.$inferInsert;
+
+/** Keys without a value are left out, so the builder writes the column's default or null. */
+export function toSessionRow(s: SessionToSave): SessionRow {
+  const row: SessionRow = {
+    id: s.id,
+    boatId: s.boatId,
+    startDateTime: toLocalDateTimeString(s.startDateTime),
+    endDateTime: toLocalDateTimeString(s.endDateTime),
+  };
+  const hasEstimatedEnd = s.estimatedEndDateTime !== undefined && s.estimatedEndDateTime !== null && s.estimatedEndDateTime !== '';
+  if (hasEstimatedEnd) row.estimatedEndDateTime = toLocalDateTimeString(s.estimatedEndDateTime as DateInput);
+  if (s.routeId !== undefined && s.routeId !== null) row.routeId = s.routeId;
+  if (s.incidentId !== undefined && s.incidentId !== null) row.incidentId = s.incidentId;
+  if (s.comment !== undefined && s.comment !== null) row.comment = s.comment;
+  // Column order of the statement is the table's, whatever the order of the keys here.
+  return row;
+}
+
+/** One pair per rower of each session, in order; a rower named twice in one session counts once. */
+export function toRowerPairs(sessions: readonly SessionToSave[]) {
+  return sessions.flatMap((s) => [...new Set(s.rowerIds)].map((rowerId) => ({ sessionId: s.id, rowerId })));
+}
+
+export class SessionDatabaseRepository {
+  async saveSessions(sessions: SessionToSave[]): Promise<Result<null>> {
+    const { queryBuilder } = await getDatabase();
+    try {
+      await queryBuilder.insert(DBSessions).values(sessions.map(toSessionRow));
+    } catch (failure) {
+      console.error('❌ Failed to save session(s)');
+      console.error(failure);
+      return err({ code: 'FAILED_TO_SAVE_SESSION' });
+    }
+
+    const pairs = toRowerPairs(sessions);
+    if (pairs.length > 0) {
+      try {
+        await queryBuilder.insert(DBSessionOnRowers).values(pairs);
+      } catch (failure) {
+        console.error('❌ Failed to save rowers on session');
+        console.error(failure);
+        toast.warning(rowersNotSavedText);
+      }
+    } else {
+      console.warn('⚠️ No rowers to save on session');
+    }
+    console.log('✅ Session(s) saved');
+    return ok(null);
+  }
+}
