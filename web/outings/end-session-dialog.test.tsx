@@ -16,10 +16,10 @@ import { EndSessionDialog } from './end-session-dialog';
 const NOW = new Date(2024, 2, 17, 10, 42, 10);
 
 let session: Session;
-let setIsOpen: ReturnType<typeof vi.fn>;
+let setIsOpen: ReturnType<typeof vi.fn<(open: boolean) => void>>;
 
 function renderDialog() {
-  setIsOpen = vi.fn();
+  setIsOpen = vi.fn<(open: boolean) => void>();
   render(
     <>
       <EndSessionDialog isOpen setIsOpen={setIsOpen} session={session} />
