@@ -5,7 +5,9 @@ import { useIncidentStore } from '@/model/incident-store';
 import { AppError } from '@/model/errors';
 import { err, ok, type Result } from '@/model/result';
 import type { Session } from '@/model/types';
-import type { SessionToSave } from '@/database/session-database-repository';
+import { SessionDatabaseRepository, type SessionToSave } from '@/database/session-database-repository';
+import { resetDatabaseForTests } from '@/database/database';
+import { fail, installFakeBridge, sql, type FakeBridge } from '@/database/testing/fake-bridge';
 import { EndSessionUseCase, type EndSessionUndo, type SessionToEnd } from './end-session-use-case';
 import { captureSessionStores } from './end-session-stores';
 
@@ -185,5 +187,65 @@ describe('EndSessionUseCase', () => {
     const [error] = await useCase().execute(end(session));
     expect(error).toEqual(new AppError({ code: 'ONGOING_SESSION_NOT_FOUND' }));
     expect(logbook.saved).toHaveLength(1);
+  });
+});
+
+describe('EndSessionUseCase over the real repository, with the host bridge faked', () => {
+  let bridge: FakeBridge;
+
+  beforeEach(() => {
+    resetDatabaseForTests();
+    bridge = installFakeBridge();
+  });
+
+  afterEach(() => bridge.remove());
+
+  const realUseCase = () =>
+    new EndSessionUseCase(
+      useSessionStore.getState(),
+      new SessionDatabaseRepository(),
+      useIncidentStore.getState(),
+      undo(),
+    );
+
+  const inserts = () =>
+    bridge.calls.filter((c) => c.cmd === 'plugin:sql|execute' && String(c.args.query).startsWith('insert into "session'));
+
+  it('sends the session row and its rowers, the incident id in the row', async () => {
+    const session = startSession({ route: null });
+    const [error] = await realUseCase().execute(end(session, { incident: { checked: true, message: 'choc' } }));
+    expect(error).toBeNull();
+    const [row, crew] = inserts();
+    const [incident] = useIncidentStore.getState().incidents;
+    expect(row.args.query).toContain('values (?, ?, ?, ?, null, ?, ?, ?)');
+    expect(row.args.values).toEqual([
+      session.id,
+      'boat-1',
+      '2024-03-17T09:00',
+      '2024-03-17T10:30',
+      '2024-03-17T10:15',
+      incident.id,
+      'retour',
+    ]);
+    expect(crew.args.values).toEqual([session.id, 'rower-b', session.id, 'rower-a']);
+    expect(useSessionStore.getState().session).toEqual([]);
+  });
+
+  it('answers FAILED_TO_SAVE_SESSION and keeps everything when the host refuses the row', async () => {
+    const session = startSession();
+    bridge.on(sql('execute', 'insert into "session"'), fail('error returned from database: (code: 1) no such table: session'));
+    const [error] = await realUseCase().execute(end(session, { incident: { checked: true } }));
+    expect(error?.code).toBe('FAILED_TO_SAVE_SESSION');
+    expect(inserts()).toHaveLength(1);
+    expect(useSessionStore.getState().session).toEqual([session]);
+    expect(useIncidentStore.getState().incidents).toEqual([]);
+  });
+
+  it('rejects, with nothing sent or kept, when the logbook cannot be loaded', async () => {
+    const session = startSession();
+    bridge.on((c) => c.cmd === 'plugin:sql|load', fail('unable to open database file'));
+    await expect(realUseCase().execute(end(session))).rejects.toBeDefined();
+    expect(inserts()).toEqual([]);
+    expect(useSessionStore.getState().session).toEqual([session]);
   });
 });
