@@ -110,4 +110,9 @@ if(VANTREL_TESTS)
   target_link_libraries(vantrel-probe PRIVATE ${VANTREL_DESKTOP_LIBS})
   target_compile_definitions(vantrel-probe PRIVATE VANTREL_WINDOW_TEST_HOOKS=1)
   set_target_properties(vantrel-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+  # The real window under Xvfb (xvfb-run), with temporary XDG folders.
+  add_test(NAME desktop_window
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/window/window_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(desktop_window PROPERTIES LABELS window TIMEOUT 300)
 endif()

@@ -264,9 +264,11 @@ void on_probe_done(GObject* view, GAsyncResult* result, gpointer) {
 }
 
 void on_load_changed_for_probe(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+  static bool ran = false;  // once per process: a page that reloads itself does not run it twice
+  if (event != WEBKIT_LOAD_FINISHED || ran) return;
   const char* path = g_getenv("VANTREL_TEST_PROBE");
   if (path == nullptr) return;
+  ran = true;
   std::ifstream in(path);
   std::stringstream body;
   body << in.rdbuf();

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The real window under Xvfb, with temporary XDG folders: start, paint, commands, local storage, exit codes.
+# Usage: window_test.sh BUILD_DIR   (runs its own Xvfb through xvfb-run when DISPLAY is not set)
+set -uo pipefail
+BUILD=$(cd "${1:?build folder}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+if [[ -z "${VANTREL_UNDER_XVFB:-}" ]]; then
+  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$BUILD"
+fi
+
+WORK=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$WORK"' EXIT
+failures=0
+pass() { echo "ok - $1"; }
+fail() { echo "not ok - $1"; failures=$((failures + 1)); }
+check() { if eval "$2"; then pass "$1"; else fail "$1"; fi; }
+
+# A fresh home with its XDG folders; prints the folder.
+fresh_home() {
+  local dir="$WORK/$1"
+  mkdir -p "$dir"
+  echo "$dir"
+}
+run_in() {  # run_in HOME_DIR COMMAND... (foreground)
+  local dir=$1; shift
+  env HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
+      NO_AT_BRIDGE=1 "$@"
+}
+run_bg() {  # run_bg HOME_DIR COMMAND... : in the background, $! is the program itself
+  local dir=$1; shift
+  exec env HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
+      NO_AT_BRIDGE=1 "$@"
+}
+vantrel_window_exists() { xwininfo -root -tree 2>/dev/null | grep -q '"Vantrel"'; }
+json_field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get(sys.argv[2]))' "$1" "$2"; }
+
+# --- 1. The product starts, shows its window and paints the page; a second start ends at once -------------
+H=$(fresh_home product)
+run_bg "$H" "$BUILD/vantrel" --flag1 --flag2 >"$WORK/first.out" 2>&1 &
+first=$!
+painted=no
+for _ in $(seq 1 60); do
+  sleep 0.25
+  vantrel_window_exists || continue
+  import -window root "$WORK/shot.png" 2>/dev/null || continue
+  # A painted page is not one flat colour: the UI draws text and controls over its background.
+  deviation=$(convert "$WORK/shot.png" -crop 800x600+0+0 -format '%[fx:standard_deviation]' info: 2>/dev/null)
+  if python3 -c "import sys; sys.exit(0 if float('${deviation:-0}') > 0.01 else 1)"; then painted=yes; break; fi
+done
+check "the window opens and the page is painted (--flag1 --flag2 change nothing)" '[[ $painted == yes ]]'
+check "mydatabase.db exists in \$APPCONFIG once the window is up" '[[ -f $H/config/com.vantrel-app.app/mydatabase.db ]]'
+check "the web view keeps its data in \$APPLOCALDATA" '[[ -d $H/data/com.vantrel-app.app ]]'
+
+run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/second.out" 2>&1
+second_rc=$?
+check "a second start for the same user ends at once with 0" '[[ $second_rc == 0 ]]'
+check "the second start says why it ended" 'grep -q "already running" "$WORK/second.out"'
+check "the first instance is left untouched" 'kill -0 $first 2>/dev/null'
+kill $first 2>/dev/null; wait $first 2>/dev/null
+for _ in $(seq 1 20); do vantrel_window_exists || break; sleep 0.25; done
+
+# --- 2. The page, the bridge and the grant, through the test build's page probe ---------------------------
+H=$(fresh_home probe)
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/first-run-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+  >"$WORK/probe1.out" 2>"$WORK/probe1.err"
+rc=$?
+result=$(sed -n 's/^probe: //p' "$WORK/probe1.out")
+echo "# first run: $result"
+check "closing the window through plugin:window|close ends the process with 0" '[[ $rc == 0 ]]'
+check "the page runs at the app origin" '[[ $(json_field "$result" origin) == vantrel://localhost ]]'
+check "the host flag is set" '[[ $(json_field "$result" flag) == True ]]'
+check "the bridge carries the label main and no readable key" \
+  'python3 -c "import json,sys; r=json.loads(sys.argv[1]); sys.exit(0 if r[\"label\"]==\"main\" and r[\"visibleBridgeKeys\"]==[\"invoke\",\"label\"] else 1)" "$result"'
+check "a granted command answers (plugin:sql|load)" '[[ $(json_field "$result" load) == sqlite:main.db ]]'
+check "a command outside the grant is refused with its text" \
+  '[[ $(json_field "$result" setTitleError) == "Command plugin:window|set_title not allowed by ACL" ]]'
+check "navigation away from the app origin is refused" \
+  '[[ $(json_field "$result" originAfterNavigation) == vantrel://localhost ]]'
+check "main.db holds the host migration's table users" \
+  'python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); sys.exit(0 if c.execute(\"select count(*) from sqlite_master where name=\x27users\x27\").fetchone()[0]==1 else 1)" "$H/config/com.vantrel-app.app/main.db"'
+check "mydatabase.db was created without tables" \
+  'python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); sys.exit(0 if c.execute(\"select count(*) from sqlite_master\").fetchone()[0]==0 else 1)" "$H/config/com.vantrel-app.app/mydatabase.db"'
+
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/second-run-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+  >"$WORK/probe2.out" 2>"$WORK/probe2.err"
+rc=$?
+result=$(sed -n 's/^probe: //p' "$WORK/probe2.out")
+echo "# second run: $result"
+check "local storage survives a restart" '[[ $(json_field "$result" storedBefore) == "kept across restarts" ]]'
+check "a window may not close another label" \
+  '[[ $(json_field "$result" closeOtherError) == "a window may close only itself" ]]'
+check "the second run also ends with 0 when its window closes" '[[ $rc == 0 ]]'
+
+# --- 3. Start-up failures end with 101 and a report, before any window ----------------------------------------
+H=$(fresh_home nodisplay)
+run_in "$H" env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$BUILD/vantrel" >"$WORK/nodisplay.out" 2>&1
+rc=$?
+check "without a display the exit code is 101" '[[ $rc == 101 ]]'
+check "without a display the report names it" 'grep -q "cannot open the display" "$WORK/nodisplay.out"'
+
+H=$(fresh_home nofolder)
+touch "$H/config"  # a file where the config folder should be: $APPCONFIG cannot be created
+run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/nofolder.out" 2>&1
+rc=$?
+check "without a config folder the exit code is 101" '[[ $rc == 101 ]]'
+check "without a config folder the report says so" 'grep -q "app config dir" "$WORK/nofolder.out"'
+check "without a config folder no window was left" '! vantrel_window_exists'
+
+H=$(fresh_home baddb)
+mkdir -p "$H/config/com.vantrel-app.app/mydatabase.db"  # a folder: the preload database cannot be opened
+run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/baddb.out" 2>&1
+rc=$?
+check "an unopenable mydatabase.db ends with 101" '[[ $rc == 101 ]]'
+check "its report names the failure to run the application" 'grep -q "error while running the application" "$WORK/baddb.out"'
+
+echo "# $failures failure(s)"
+[[ $failures == 0 ]]
