@@ -1,7 +1,7 @@
 // An OpenDocument spreadsheet (.ods) of one sheet, written directly as XML and zipped with fflate.
 // The package starts with the "mimetype" entry, stored uncompressed, as the format requires.
 import { strToU8, zipSync } from 'fflate';
-import { escapeXml, pad2, xmlForbidden, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
+import { escapeXml, pad2, Utf8Sink, xmlForbidden, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
 
 const MIMETYPE = 'application/vnd.oasis.opendocument.spreadsheet';
 const DATE_STYLE = 'ce1';
@@ -65,26 +65,58 @@ function dateCellXml(d: LocalDateTime): string {
   );
 }
 
-function cellXml(cell: Cell): string {
-  if (cell === null) return '<table:table-cell/>';
-  return 'text' in cell ? textCellXml(cell.text) : dateCellXml(cell.date);
+/** Cell XML by kind; texts repeat a lot (names, empty seats), so their XML is made once each. */
+function cellWriter() {
+  const texts = new Map<string, string>();
+  return (cell: Cell): string => {
+    if (cell === null) return '';
+    if (!('text' in cell)) return dateCellXml(cell.date);
+    let xml = texts.get(cell.text);
+    if (xml === undefined) {
+      xml = textCellXml(cell.text);
+      texts.set(cell.text, xml);
+    }
+    return xml;
+  };
 }
 
-export function odsContentXml(sheet: Sheet): string {
+const repeated = (xml: string, times: number) =>
+  times === 1
+    ? xml || '<table:table-cell/>'
+    : xml
+      ? xml.replace('<table:table-cell', `<table:table-cell table:number-columns-repeated="${times}"`)
+      : `<table:table-cell table:number-columns-repeated="${times}"/>`;
+
+/** content.xml as UTF-8 bytes. */
+export function odsContentXml(sheet: Sheet): Uint8Array {
   const width = sheet.rows.reduce((w, r) => Math.max(w, r.length), 0);
-  const parts: string[] = [
-    `<?xml version="1.0" encoding="UTF-8"?>\n<office:document-content ${ns} office:version="1.2">`,
-    automaticStyles,
-    `<office:body><office:spreadsheet><table:table table:name="${escapeXml(sheet.name)}">`,
-    width > 0 ? `<table:table-column table:number-columns-repeated="${width}"/>` : '<table:table-column/>',
-  ];
+  const cellXml = cellWriter();
+  const out = new Utf8Sink();
+  out.write(
+    `<?xml version="1.0" encoding="UTF-8"?>\n<office:document-content ${ns} office:version="1.2">` +
+    automaticStyles +
+    `<office:body><office:spreadsheet><table:table table:name="${escapeXml(sheet.name)}">` +
+      (width > 0 ? `<table:table-column table:number-columns-repeated="${width}"/>` : '<table:table-column/>'),
+  );
   for (const row of sheet.rows) {
-    parts.push('<table:table-row>');
-    for (const cell of row) parts.push(cellXml(cell));
-    parts.push('</table:table-row>');
+    let xml = '<table:table-row>';
+    // Equal neighbours (empty seats of a small crew) are written once with a repeat count.
+    let previous: string | undefined;
+    let times = 0;
+    for (const cell of row) {
+      const current = cellXml(cell);
+      if (current === previous) times++;
+      else {
+        if (previous !== undefined) xml += repeated(previous, times);
+        previous = current;
+        times = 1;
+      }
+    }
+    if (previous !== undefined) xml += repeated(previous, times);
+    out.write(xml + '</table:table-row>');
   }
-  parts.push('</table:table></office:spreadsheet></office:body></office:document-content>');
-  return parts.join('');
+  out.write('</table:table></office:spreadsheet></office:body></office:document-content>');
+  return out.finish();
 }
 
 /** The .ods bytes of one sheet. */
@@ -93,6 +125,6 @@ export function writeOds(sheet: Sheet): Uint8Array {
     mimetype: [strToU8(MIMETYPE), { level: 0 }],
     'META-INF/manifest.xml': strToU8(manifest),
     'styles.xml': strToU8(styles),
-    'content.xml': strToU8(odsContentXml(sheet)),
+    'content.xml': odsContentXml(sheet),
   });
 }

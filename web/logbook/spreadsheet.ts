@@ -48,3 +48,36 @@ export function escapeXml(text: string): string {
 export const xmlForbidden = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 export const pad2 = (n: number) => (n < 10 ? `0${n}` : `${n}`);
+
+/**
+ * Collects a large XML text as UTF-8 bytes in pieces, so that no giant string is ever built
+ * (a year or ten of sessions is tens of megabytes of XML).
+ */
+export class Utf8Sink {
+  private bytes = new Uint8Array(1 << 16);
+  private length = 0;
+  private pending = '';
+  private readonly encoder = new TextEncoder();
+
+  write(text: string): void {
+    this.pending += text;
+    if (this.pending.length >= 1 << 14) this.flush();
+  }
+
+  private flush(): void {
+    const needed = this.length + this.pending.length * 3;
+    if (needed > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(needed, this.bytes.length * 2));
+      grown.set(this.bytes.subarray(0, this.length));
+      this.bytes = grown;
+    }
+    this.length += this.encoder.encodeInto(this.pending, this.bytes.subarray(this.length)).written;
+    this.pending = '';
+  }
+
+  /** The bytes written so far; the sink is not to be used afterwards. */
+  finish(): Uint8Array {
+    this.flush();
+    return this.bytes.subarray(0, this.length);
+  }
+}

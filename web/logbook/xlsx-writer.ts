@@ -1,7 +1,7 @@
 // An Office Open XML workbook (.xlsx) of one sheet, written directly as XML and zipped with fflate.
 // Texts go to the shared-string table; dates are serial day numbers carrying built-in format 14.
 import { strToU8, zipSync } from 'fflate';
-import { columnName, escapeXml, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
+import { columnName, escapeXml, Utf8Sink, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
 
 const MAIN_NS = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
 const REL_NS = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
@@ -73,39 +73,39 @@ function stringItemXml(text: string): string {
 /** The .xlsx bytes of one sheet. */
 export function writeXlsx(sheet: Sheet): Uint8Array {
   const strings = new Map<string, number>();
-  const stringList: string[] = [];
+  let stringItems = '';
+  let textCells = 0;
   const width = sheet.rows.reduce((w, r) => Math.max(w, r.length), 0);
   const columns = Array.from({ length: width }, (_, i) => columnName(i));
-  const parts: string[] = [HEAD, `<worksheet xmlns="${MAIN_NS}">`];
-  if (sheet.rows.length > 0 && width > 0) parts.push(`<dimension ref="A1:${columns[width - 1]}${sheet.rows.length}"/>`);
-  parts.push('<sheetData>');
-  sheet.rows.forEach((row, r) => {
+  const out = new Utf8Sink();
+  out.write(HEAD + `<worksheet xmlns="${MAIN_NS}">`);
+  if (sheet.rows.length > 0 && width > 0) out.write(`<dimension ref="A1:${columns[width - 1]}${sheet.rows.length}"/>`);
+  out.write('<sheetData>');
+  for (let r = 0; r < sheet.rows.length; r++) {
+    const row = sheet.rows[r];
     const rowNumber = r + 1;
-    parts.push(`<row r="${rowNumber}">`);
-    row.forEach((cell: Cell, c) => {
-      if (cell === null) return;
-      const ref = `${columns[c]}${rowNumber}`;
+    let xml = `<row r="${rowNumber}">`;
+    for (let c = 0; c < row.length; c++) {
+      const cell: Cell = row[c];
+      if (cell === null) continue;
       if ('text' in cell) {
         let index = strings.get(cell.text);
         if (index === undefined) {
-          index = stringList.length;
+          index = strings.size;
           strings.set(cell.text, index);
-          stringList.push(stringItemXml(cell.text));
+          stringItems += stringItemXml(cell.text);
         }
-        parts.push(`<c r="${ref}" t="s"><v>${index}</v></c>`);
+        textCells++;
+        xml += `<c r="${columns[c]}${rowNumber}" t="s"><v>${index}</v></c>`;
       } else {
-        parts.push(`<c r="${ref}" s="${DATE_STYLE_INDEX}"><v>${toSerialDay(cell.date)}</v></c>`);
+        xml += `<c r="${columns[c]}${rowNumber}" s="${DATE_STYLE_INDEX}"><v>${toSerialDay(cell.date)}</v></c>`;
       }
-    });
-    parts.push('</row>');
-  });
-  parts.push('</sheetData></worksheet>');
-  const textCells = sheet.rows.reduce((n, row) => n + row.filter((c) => c !== null && 'text' in c).length, 0);
+    }
+    out.write(xml + '</row>');
+  }
+  out.write('</sheetData></worksheet>');
   const sharedStrings =
-    HEAD +
-    `<sst xmlns="${MAIN_NS}" count="${textCells}" uniqueCount="${stringList.length}">` +
-    stringList.join('') +
-    '</sst>';
+    HEAD + `<sst xmlns="${MAIN_NS}" count="${textCells}" uniqueCount="${strings.size}">` + stringItems + '</sst>';
   return zipSync({
     '[Content_Types].xml': strToU8(contentTypes),
     '_rels/.rels': strToU8(rootRels),
@@ -113,6 +113,6 @@ export function writeXlsx(sheet: Sheet): Uint8Array {
     'xl/_rels/workbook.xml.rels': strToU8(workbookRels),
     'xl/styles.xml': strToU8(stylesXml),
     'xl/sharedStrings.xml': strToU8(sharedStrings),
-    'xl/worksheets/sheet1.xml': strToU8(parts.join('')),
+    'xl/worksheets/sheet1.xml': out.finish(),
   });
 }

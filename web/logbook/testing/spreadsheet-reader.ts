@@ -82,18 +82,23 @@ export function readOds(bytes: Uint8Array): ReadSheet & { mimetype: string; date
   }
   const table = content.getElementsByTagNameNS(ODS.table, 'table')[0];
   const rows = Array.from(table.getElementsByTagNameNS(ODS.table, 'table-row')).map((tr) =>
-    Array.from(tr.getElementsByTagNameNS(ODS.table, 'table-cell')).map((tc): ReadCell => {
-      const type = tc.getAttributeNS(ODS.office, 'value-type');
-      const paragraphs = Array.from(tc.getElementsByTagNameNS(ODS.text, 'p')).map(odsParagraphText);
-      if (type === 'string') return { type: 'string', text: paragraphs.join('\n') };
-      if (type === 'date') {
-        const style = tc.getAttributeNS(ODS.table, 'style-name');
-        return { type: 'date', value: tc.getAttributeNS(ODS.office, 'date-value')!, shown: paragraphs.join(''), style };
-      }
-      return null;
+    Array.from(tr.getElementsByTagNameNS(ODS.table, 'table-cell')).flatMap((tc) => {
+      const times = Number(tc.getAttributeNS(ODS.table, 'number-columns-repeated') ?? 1);
+      return Array.from({ length: times }, () => odsCell(tc));
     }),
   );
   return { name: table.getAttributeNS(ODS.table, 'name')!, rows, mimetype, dateStyles };
+}
+
+function odsCell(tc: Element): ReadCell {
+  const type = tc.getAttributeNS(ODS.office, 'value-type');
+  const paragraphs = Array.from(tc.getElementsByTagNameNS(ODS.text, 'p')).map(odsParagraphText);
+  if (type === 'string') return { type: 'string', text: paragraphs.join('\n') };
+  if (type === 'date') {
+    const style = tc.getAttributeNS(ODS.table, 'style-name');
+    return { type: 'date', value: tc.getAttributeNS(ODS.office, 'date-value')!, shown: paragraphs.join(''), style };
+  }
+  return null;
 }
 
 const columnIndex = (ref: string) =>
