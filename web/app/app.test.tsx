@@ -1,0 +1,116 @@
+import { act, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { toast as sonnerToast } from 'sonner';
+import { useClubOverviewStore } from '@/model/club-overview-store';
+import { useOnboardingStore } from '@/model/onboarding-store';
+import { useNavigationStore } from '@/shell/navigation-store';
+import { answerPrompt, queryAdminPrompt, renderWithHosts, setStoredPassword } from '@/shell/test-support';
+import { App } from './app';
+
+// The pages are their owners' to test; here they only need to say which one is shown.
+vi.mock('@/outings/boathouse-page', () => ({ BoathousePage: () => <h1>page boathouse</h1> }));
+vi.mock('@/logbook/logbook-page', () => ({ LogbookPage: () => <h1>page logbook</h1> }));
+vi.mock('@/settings/management-page', () => ({ ParametersPage: () => <h1>page parameters</h1> }));
+vi.mock('@/database/session-database-repository', () => ({ SessionDatabaseRepository: class {} }));
+
+beforeEach(() => {
+  useClubOverviewStore.getState().reset();
+  useOnboardingStore.getState().setOnboarded(false);
+  useNavigationStore.getState().setPage('boathouse');
+  sonnerToast.dismiss();
+});
+
+const pageShown = () => screen.getByRole('heading', { level: 1 }).textContent;
+const ctrlZ = () => userEvent.keyboard('{Control>}z{/Control}');
+
+describe('App', () => {
+  it('shows the first-run page alone while the flag is unset', () => {
+    renderWithHosts(<App />);
+    expect(pageShown()).toBe('Configurez votre application');
+    expect(screen.queryByRole('button', { name: /Boathouse/ })).not.toBeInTheDocument();
+  });
+
+  it('shows the bottom bar and the current page once onboarded, switching with the store', () => {
+    useOnboardingStore.getState().setOnboarded(true);
+    renderWithHosts(<App />);
+    expect(pageShown()).toBe('page boathouse');
+    expect(screen.getByRole('main')).toContainElement(screen.getByText('page boathouse'));
+    expect(screen.getByRole('button', { name: 'Logbook' })).toBeInTheDocument();
+    act(() => useNavigationStore.getState().setPage('logbook'));
+    expect(pageShown()).toBe('page logbook');
+  });
+
+  // Dispatched by hand: user-event would also type the "z" of Meta+z into the prompt that the key opens.
+  it.each([
+    ['Control', { ctrlKey: true }],
+    ['Meta', { metaKey: true }],
+  ])('%s+z with the right password opens the management page', async (_name, modifier) => {
+    setStoredPassword('secret');
+    useOnboardingStore.getState().setOnboarded(true);
+    renderWithHosts(<App />);
+    act(() => {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', bubbles: true, ...modifier }));
+    });
+    await answerPrompt('secret');
+    await waitFor(() => expect(pageShown()).toBe('page parameters'));
+  });
+
+  it('leaves the page for a wrong password, with the toast, and for a cancel, without', async () => {
+    setStoredPassword('secret');
+    useOnboardingStore.getState().setOnboarded(true);
+    renderWithHosts(<App />);
+    await ctrlZ();
+    await answerPrompt('nope');
+    expect(await screen.findByText('Mot de passe incorrect')).toBeInTheDocument();
+    expect(pageShown()).toBe('page boathouse');
+    sonnerToast.dismiss();
+    await ctrlZ();
+    await answerPrompt(null);
+    await waitFor(() => expect(queryAdminPrompt()).not.toBeInTheDocument());
+    expect(pageShown()).toBe('page boathouse');
+  });
+
+  it.each([['{Control>}{Shift>}Z{/Shift}{/Control}'], ['z']])('%s asks nothing', async (keys) => {
+    useOnboardingStore.getState().setOnboarded(true);
+    renderWithHosts(<App />);
+    await userEvent.keyboard(keys);
+    expect(queryAdminPrompt()).not.toBeInTheDocument();
+  });
+
+  it('checks the password stored at the key press: after all data is deleted and a new first run, only the new one', async () => {
+    setStoredPassword('old');
+    useOnboardingStore.getState().setOnboarded(true);
+    renderWithHosts(<App />);
+    act(() => {
+      useClubOverviewStore.getState().reset();
+      useOnboardingStore.getState().setOnboarded(false);
+    });
+    await ctrlZ();
+    await answerPrompt('old');
+    expect(await screen.findByText('Mot de passe incorrect')).toBeInTheDocument();
+    expect(pageShown()).toBe('Configurez votre application');
+    sonnerToast.dismiss();
+    await userEvent.type(screen.getByLabelText('Mot de passe'), 'new');
+    await userEvent.type(screen.getByLabelText('Bateaux'), 'Swift');
+    await userEvent.type(screen.getByLabelText('Rameurs'), 'Ann');
+    await userEvent.click(screen.getByRole('button', { name: /Valider les informations/ }));
+    expect(pageShown()).toBe('page boathouse');
+    await ctrlZ();
+    await answerPrompt('old');
+    expect(await screen.findByText('Mot de passe incorrect')).toBeInTheDocument();
+    await ctrlZ();
+    await answerPrompt('new');
+    await waitFor(() => expect(pageShown()).toBe('page parameters'));
+  });
+
+  it('returns to the first-run page when the flag is cleared, keeping the navigation page', async () => {
+    useOnboardingStore.getState().setOnboarded(true);
+    useNavigationStore.getState().setPage('parameters');
+    renderWithHosts(<App />);
+    act(() => useOnboardingStore.getState().setOnboarded(false));
+    expect(pageShown()).toBe('Configurez votre application');
+    act(() => useOnboardingStore.getState().setOnboarded(true));
+    expect(pageShown()).toBe('page parameters');
+  });
+});
