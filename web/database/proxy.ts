@@ -1,5 +1,6 @@
 // The query builder's adapter onto the raw handle: selects go to "plugin:sql|select", the rest to "execute".
 // A failed select is logged and read as no rows; any other failed statement is logged and passed on.
+import { DrizzleQueryError } from 'drizzle-orm';
 import { drizzle, type SqliteRemoteDatabase } from 'drizzle-orm/sqlite-proxy';
 import type { RawDatabase } from './raw-database';
 import { schema } from './schema';
@@ -40,6 +41,14 @@ export function proxyCallback(db: RawDatabase) {
     }
     return { rows: [] };
   };
+}
+
+/**
+ * The failure as the host gave it: the builder wraps a failed statement in an error of its own ("Failed query: ...")
+ * whose cause is the host's text, which is what the page shows and compares.
+ */
+export function hostFailure(failure: unknown): unknown {
+  return failure instanceof DrizzleQueryError && failure.cause !== undefined ? failure.cause : failure;
 }
 
 /** A query builder over the logbook's schema whose statements travel over `db`, each logged with "Query: ". */

@@ -4,6 +4,7 @@ import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
 import { getDatabase } from './database';
+import { hostFailure } from './proxy';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionToSave {
@@ -52,7 +53,7 @@ export class SessionDatabaseRepository {
       await queryBuilder.insert(DBSessions).values(sessions.map(toSessionRow));
     } catch (failure) {
       console.error('❌ Failed to save session(s)');
-      console.error(failure);
+      console.error(hostFailure(failure));
       return err({ code: 'FAILED_TO_SAVE_SESSION' });
     }
 
@@ -62,7 +63,7 @@ export class SessionDatabaseRepository {
         await queryBuilder.insert(DBSessionOnRowers).values(pairs);
       } catch (failure) {
         console.error('❌ Failed to save rowers on session');
-        console.error(failure);
+        console.error(hostFailure(failure));
         toast.warning(rowersNotSavedText);
       }
     } else {

@@ -1,8 +1,9 @@
 // Pages, counts and deletes finished sessions: newest start first, each with its rowers in the same statement.
 // Date bounds are whole local days, compared as LocalDateTimeText, which orders as text in time order.
-import { and, desc, eq, gte, lte } from 'drizzle-orm';
+import { and, desc, eq, gte, lte, sql } from 'drizzle-orm';
 import { parseDateText, toLocalDateTimeString } from '@/model/dates';
 import { getDatabase } from './database';
+import { hostFailure } from './proxy';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionHistoryQuery {
@@ -60,7 +61,8 @@ export function sessionPageQuery(queryBuilder: Awaited<ReturnType<typeof getData
       upper !== undefined ? lte(DBSessions.startDateTime, upper) : undefined,
     ),
     orderBy: desc(DBSessions.startDateTime),
-    limit: hasPageSize ? query.maxPageSize : hasSkip ? -1 : undefined,
+    // SQLite accepts an offset only after a limit; -1 is no limit. The builder writes no negative number itself.
+    limit: hasPageSize ? query.maxPageSize : hasSkip ? (sql`${-1}` as unknown as number) : undefined,
     offset: hasSkip ? query.skip : undefined,
     with: { sessionOnRowers: true },
   });
@@ -95,7 +97,11 @@ export const sessionHistoryRepository = {
   /** Deletes the session, then its rowers (normally already gone with it, by the cascade). */
   async removeSession(sessionId: string): Promise<void> {
     const { queryBuilder } = await getDatabase();
-    await queryBuilder.delete(DBSessions).where(eq(DBSessions.id, sessionId));
-    await queryBuilder.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId));
+    try {
+      await queryBuilder.delete(DBSessions).where(eq(DBSessions.id, sessionId));
+      await queryBuilder.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId));
+    } catch (failure) {
+      throw hostFailure(failure);
+    }
   },
 };
