@@ -6,6 +6,7 @@ import { useOnboardingStore } from '@/model/onboarding-store';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { sha256Hex } from '@/shell/use-admin';
 import { Toaster } from '@/shell/toast';
+import { resetDatabaseForTests } from '@/database/database';
 import { DeleteAllDataForm, confirmationSentence } from './delete-all-data-form';
 import { deferred, installFakeHost, type FakeHandler } from './fake-host';
 
@@ -28,6 +29,7 @@ afterEach(() => {
 });
 
 beforeEach(() => {
+  resetDatabaseForTests();
   useClubOverviewStore.getState().setClubOverview({
     club: { password: sha256Hex(password) },
     boats: [{ id: 'boat-1', name: 'Skiff' }],
@@ -110,7 +112,7 @@ describe('DeleteAllDataForm', () => {
     await user.click(button());
 
     expect(
-      await screen.findByText(/Les données n'ont pas pu être supprimées : .*database is locked/),
+      await screen.findByText("Les données n'ont pas pu être supprimées : error returned from database: (code: 5) database is locked"),
     ).toBeInTheDocument();
     expect(useOnboardingStore.getState().isOnboarded).toBe(true);
     expect(useClubOverviewStore.getState().clubOverview.boats).toHaveLength(1);

@@ -3,6 +3,7 @@
 import { useCallback } from 'react';
 import { getDatabase } from '@/database/database';
 import { session, sessionRowers } from '@/database/schema';
+import { hostFailure } from '@/database/proxy';
 import { getErrorMessage } from '@/model/errors';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useSessionStore } from '@/model/session-store';
@@ -27,7 +28,7 @@ export async function deleteAllData(): Promise<boolean> {
     await database.queryBuilder.delete(sessionRowers);
   } catch (error) {
     console.error('❌ Failed to delete the logbook', error);
-    toast.error(`${deleteFailedText} : ${getErrorMessage(error)}`);
+    toast.error(`${deleteFailedText} : ${getErrorMessage(hostFailure(error))}`);
     return false;
   }
   useSessionStore.getState().reset();
