@@ -21,6 +21,8 @@ export interface FakeHost {
   calls: HostCall[];
   /** Makes every command whose name or SQL text matches fail with `text` until cleared. */
   failWhen(match: (call: HostCall) => boolean, text: string): void;
+  /** Holds back the answers of matching commands until the returned release is called. */
+  hold(match: (call: HostCall) => boolean): () => void;
   /** Runs SQL on the logbook file directly, outside the page. */
   sql(text: string): Array<Record<string, Json>>;
   remove(): void;
@@ -87,6 +89,7 @@ export function installFakeHost(): FakeHost {
   mkdirSync(downloads);
   const calls: HostCall[] = [];
   let failure: { match: (call: HostCall) => boolean; text: string } | null = null;
+  const gates: Array<{ match: (call: HostCall) => boolean; open: Promise<void> }> = [];
 
   const handle = (call: HostCall): unknown => {
     if (failure?.match(call)) throw failure.text;
@@ -124,6 +127,11 @@ export function installFakeHost(): FakeHost {
       const call: HostCall = { cmd, payload, headers };
       calls.push(call);
       await Promise.resolve();
+      const gate = gates.find((g) => g.match(call));
+      if (gate) {
+        gates.splice(gates.indexOf(gate), 1);
+        await gate.open;
+      }
       return handle(call);
     },
   };
@@ -138,6 +146,12 @@ export function installFakeHost(): FakeHost {
     failWhen: (match, text) => {
       failure = { match, text };
     },
+    hold: (match) => {
+      let release = () => {};
+      const open = new Promise<void>((done) => (release = done));
+      gates.push({ match, open });
+      return release;
+    },
     sql: (text) => runSqlite(dbPath, text),
     remove: () => {
       failure = null;
@@ -148,3 +162,20 @@ export function installFakeHost(): FakeHost {
 
 /** SQL text of a call, for matching failures on statements. */
 export const sqlOf = (call: HostCall) => String((call.payload as { query?: string } | undefined)?.query ?? '');
+
+/** Inserts finished sessions straight into the logbook file (after the page migrated it). */
+export function seedSessions(
+  host: FakeHost,
+  sessions: Array<{ id: string; boat: string; start: string; end?: string | null; route?: string | null; comment?: string | null; incident?: string | null; rowers?: string[] }>,
+) {
+  if (sessions.length === 0) return;
+  const q = (v: string | null | undefined) => (v === null || v === undefined ? 'NULL' : `'${v.replaceAll("'", "''")}'`);
+  const rows = sessions
+    .map((s) => `(${q(s.id)}, ${q(s.boat)}, ${q(s.start)}, NULL, ${q(s.route)}, ${q(s.end)}, ${q(s.incident)}, ${q(s.comment)})`)
+    .join(',\n');
+  const pairs = sessions.flatMap((s) => (s.rowers ?? []).map((r) => `(${q(s.id)}, ${q(r)})`));
+  host.sql(
+    `INSERT INTO session (id, boat_id, start_date_time, estimated_end_date_time, route_id, end_date_time, incident_id, comment) VALUES ${rows};` +
+      (pairs.length ? `\nINSERT INTO session_rowers (session_id, rower_id) VALUES ${pairs.join(',\n')};` : ''),
+  );
+}
