@@ -89,6 +89,8 @@ echo "# second run: $result"
 check "local storage survives a restart" '[[ $(json_field "$result" storedBefore) == "kept across restarts" ]]'
 check "a window may not close another label" \
   '[[ $(json_field "$result" closeOtherError) == "a window may close only itself" ]]'
+check "the setup hook added start at login (is_enabled answers, false on a fresh account)" \
+  '[[ $(json_field "$result" autostart) == False ]]'
 check "the second run also ends with 0 when its window closes" '[[ $rc == 0 ]]'
 
 # --- 3. Start-up failures end with 101 and a report, before any window ----------------------------------------
