@@ -40,10 +40,15 @@ async function openProductMenu(a: AppUnderTest) {
   return a.page.getByRole('dialog').filter({ hasText: 'Zoom' });
 }
 
+/** Types into the prompt with the keyboard alone, as a user would once it has opened. */
 async function answerAdminPrompt(a: AppUnderTest, text: string) {
   const prompt = a.page.getByRole('dialog', { name: 'Mot de passe admin' });
-  await prompt.locator('input[type="password"]').fill(text);
-  await prompt.getByRole('button', { name: 'Soumettre' }).click();
+  await prompt.waitFor();
+  // Give any closing dialog time to hand its focus back: the prompt must keep it.
+  await a.page.waitForTimeout(400);
+  expect(await a.page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('password');
+  await a.page.keyboard.type(text);
+  await a.page.keyboard.press('Enter');
 }
 
 describe('bottom bar', () => {

@@ -104,6 +104,8 @@ export function MenuBar() {
 
   const leave = async () => {
     setCloseConfirmOpen(false);
+    // Let the confirmation release its focus trap first, or it pulls the focus back from the prompt.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     try {
       await closeApp(await promptAdminPassword());
     } catch (error) {
