@@ -235,6 +235,21 @@ describe('deleting a session', () => {
   });
 });
 
+describe('the export entry', () => {
+  it('asks the password at every press; a wrong one leaves the dialog closed', async () => {
+    const user = userEvent.setup();
+    renderPage();
+    await user.click(screen.getByRole('button', { name: 'Exporter' }));
+    await answerPassword(user, 'nope');
+    expect(error).toHaveBeenCalledWith('Mot de passe incorrect');
+    expect(screen.queryByText("Exporter l'historique des sorties")).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Exporter' }));
+    await answerPassword(user, 'secret');
+    expect(await screen.findByText("Exporter l'historique des sorties")).toBeInTheDocument();
+    expect(screen.getByLabelText('Depuis le')).toBeInTheDocument();
+  });
+});
+
 describe('the incident list', () => {
   it('shows reports newest first, unknown boats and empty messages', async () => {
     const store = useIncidentStore.getState();
