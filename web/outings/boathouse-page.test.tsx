@@ -322,6 +322,54 @@ describe('the start dialog', () => {
     expect(useSessionStore.getState().session).toHaveLength(1);
   });
 
+  it.each([
+    [BoatType.FOUR_ROWERS_COXLESS, 2, 'au moins 3 rameur(s)'],
+    [BoatType.FOUR_ROWERS_COXLESS, 5, null],
+    [BoatType.FOUR_ROWERS_COXLESS, null, null],
+    [BoatType.OTHER, 1, null],
+  ])('for a %s boat with blockFrom %s the hint reads %s', async (type, blockFrom, hint) => {
+    seed({ boats: [{ id: 'b-x', name: 'Bateau X', isInMaintenance: false, type }] });
+    if (type !== BoatType.OTHER) {
+      boatLevelConfigStore.getState().updateBoatTypeLevelConfigs(type, { alertFrom: 1, blockFrom });
+    }
+    render(<BoathousePage />);
+    const { dialog } = await openStart('Bateau X');
+    const line = within(dialog).queryByText(/^Il est nécessaire de sélectionner au moins/);
+    if (hint === null) expect(line).not.toBeInTheDocument();
+    else expect(line).toHaveTextContent(`Il est nécessaire de sélectionner au moins 3 rameur(s) ayant au moins les niveaux requis pour ce bateau.`);
+  });
+
+  it('shows the level scales of a boat with only a minimal type, its category at "Aucun"', async () => {
+    seed();
+    boatLevelConfigStore.getState().upsertBoatLevelConfig('b-quatre', { minimalRowerCategory: null, minimalRowerType: 'competitor' });
+    render(<BoathousePage />);
+    const { user, dialog } = await openStart('Quatre');
+    expect(within(dialog).getByRole('option', { name: 'Quatre (Compétiteur)' })).toBeInTheDocument();
+    const selected = () =>
+      Array.from(dialog.querySelectorAll('[data-selected="true"]')).map((cell) => cell.textContent);
+    expect(selected()).toEqual(['Niv 2Compétiteur', 'Niv 0Aucun']);
+    await user.selectOptions(within(dialog).getByLabelText('Bateau'), 'b-double');
+    expect(selected()).toEqual([]);
+  });
+
+  it('starts without route after choosing one and then "Aucun parcours", and offers no route field without routes', async () => {
+    seed();
+    render(<BoathousePage />);
+    const { user, dialog } = await openStart('Kayak');
+    await user.selectOptions(within(dialog).getByLabelText('Parcours'), 'route-lac');
+    await user.selectOptions(within(dialog).getByLabelText('Parcours'), 'null');
+    await chooseRower(user, dialog, 'ali', 'Alice (Senior - Compétiteur)');
+    await user.click(within(dialog).getByRole('button', { name: 'Commencer la sortie' }));
+    await within(onWater()).findByRole('button', { name: /Kayak/ });
+    expect(useSessionStore.getState().session[0].route).toBeNull();
+
+    act(() =>
+      useClubOverviewStore.getState().setClubOverview({ ...useClubOverviewStore.getState().clubOverview, routes: [] }),
+    );
+    const again = await openStart('paddle');
+    expect(within(again.dialog).queryByLabelText('Parcours')).not.toBeInTheDocument();
+  });
+
   it('shows the defaults again when reopened after Annuler', async () => {
     seed();
     render(<BoathousePage />);
