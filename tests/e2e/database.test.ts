@@ -1,0 +1,311 @@
+// The logbook's own modules (opening, migrations, adapter, repositories) in Chromium against the real test host.
+// The page gets the host's injected bridge; the app's bundle is held back and these modules are loaded instead.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { build, type Rollup } from 'vite';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { hostPaths, launchBrowser, queryMainDb, startTestHost, type TestHost } from './harness';
+
+const root = resolve(__dirname, '../..');
+
+// The modules under test, exposed to the page as they are bundled for it.
+const probeSource = `
+import { getDatabase } from '@/database/database';
+import { SessionDatabaseRepository } from '@/database/session-database-repository';
+import { sessionHistoryRepository } from '@/database/session-history-repository';
+window.__logbookProbe = {
+  getDatabase,
+  saveSessions: (sessions) => new SessionDatabaseRepository().saveSessions(sessions),
+  history: sessionHistoryRepository,
+};
+`;
+
+async function bundleProbe(): Promise<string> {
+  const output = (await build({
+    configFile: false,
+    root,
+    logLevel: 'silent',
+    resolve: { alias: { '@': join(root, 'web') } },
+    define: { __APP_VERSION__: JSON.stringify('test'), 'process.env.NODE_ENV': JSON.stringify('production') },
+    plugins: [
+      {
+        name: 'logbook-probe',
+        resolveId: (id) => (id.endsWith('virtual:logbook-probe') ? '\0logbook-probe' : undefined),
+        load: (id) => (id === '\0logbook-probe' ? probeSource : undefined),
+      },
+    ],
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: 'virtual:logbook-probe', formats: ['iife'], name: 'logbookProbe', fileName: 'logbook-probe' },
+    },
+  })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
+  const first = Array.isArray(output) ? output[0] : output;
+  return (first.output[0] as Rollup.OutputChunk).code;
+}
+
+let probe = '';
+beforeAll(async () => {
+  probe = await bundleProbe();
+});
+
+interface Opened {
+  host: TestHost;
+  context: BrowserContext;
+  page: Page;
+  console: string[];
+}
+const opened: Opened[] = [];
+const dataDirs: string[] = [];
+
+async function openPage(host: TestHost): Promise<Opened> {
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ timezoneId: 'Europe/Paris', locale: 'fr-FR' });
+  const page = await context.newPage();
+  // The app's own bundle would open the logbook by itself: hold it back.
+  await page.route('**/assets/*.js', (route) => route.fulfill({ contentType: 'text/javascript', body: '' }));
+  const lines: string[] = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await page.goto(host.url);
+  await page.addScriptTag({ content: probe });
+  const entry = { host, context, page, console: lines };
+  opened.push(entry);
+  return entry;
+}
+
+async function start(prepare?: (dataDir: string) => void): Promise<Opened> {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-e2e-db-'));
+  dataDirs.push(dir);
+  prepare?.(dir);
+  return openPage(await startTestHost(dir));
+}
+
+afterEach(async () => {
+  for (const o of opened.splice(0)) {
+    await o.context.close();
+    await o.host.stop();
+  }
+});
+afterAll(() => {
+  for (const dir of dataDirs.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
+
+type Probe = {
+  getDatabase(): Promise<{ db: { db: string; execute(q: string, v?: unknown[]): Promise<unknown>; select(q: string, v?: unknown[]): Promise<unknown[]> } }>;
+  saveSessions(s: unknown[]): Promise<[unknown, unknown]>;
+  history: {
+    getSessions(q: unknown): Promise<Array<Record<string, unknown>>>;
+    getTotalNumberOfSessions(): Promise<number>;
+    removeSession(id: string): Promise<void>;
+  };
+};
+declare global {
+  interface Window {
+    __logbookProbe: Probe;
+  }
+}
+
+const openDatabase = (page: Page) =>
+  page.evaluate(() => window.__logbookProbe.getDatabase().then((r) => r.db.db, (e) => `rejected: ${String(e)}`));
+
+const session = (id: string, start: string, rowerIds: string[], extra: Record<string, unknown> = {}) => ({
+  id,
+  boatId: 'boat-1',
+  startDateTime: start,
+  endDateTime: start,
+  comment: 'RAS',
+  rowerIds,
+  ...extra,
+});
+
+/** Sessions given with local start texts; the page turns them into points in time. Answers the error's code or null. */
+function save(page: Page, sessions: unknown[]) {
+  return page.evaluate(
+    (list) =>
+      window.__logbookProbe
+        .saveSessions(
+          (list as Array<Record<string, string>>).map((s) => ({ ...s, startDateTime: new Date(s.startDateTime), endDateTime: new Date(s.endDateTime) })),
+        )
+        .then(([error]) => (error ? (error as { code: string }).code : null)),
+    sessions,
+  );
+}
+
+const labels = [
+  'Create session table',
+  'Update session table',
+  'Session rowers table',
+  'Add indexes to improve performance on existing tables',
+];
+
+describe('the logbook on a new database', () => {
+  it('loads main.db, applies the four migrations and leaves the schema with its keys and indexes', async () => {
+    const { host, page, console: lines } = await start();
+    expect(await openDatabase(page)).toBe('sqlite:main.db');
+    expect(lines.filter((l) => /^(ℹ️|✅|⏩|❌)/u.test(l))).toEqual([
+      'ℹ️ Loading database...',
+      ...labels.map((l) => `✅ Migration "${l}" applied`),
+      '✅ All migration applied',
+    ]);
+
+    const dir = host.dataDir;
+    expect(queryMainDb(dir, 'SELECT timestamp FROM migration ORDER BY timestamp').map((r) => r.timestamp)).toEqual([
+      1732188036770, 1732189377064, 1732189665154, 1732189896438,
+    ]);
+    expect(queryMainDb(dir, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('session') ORDER BY cid")).toEqual([
+      { name: 'id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 1 },
+      { name: 'boat_id', type: 'TEXT', notnull: 1, dflt_value: "'NOT_FOUND'", pk: 0 },
+      { name: 'start_date_time', type: 'TEXT', notnull: 1, dflt_value: "'NOT_FOUND'", pk: 0 },
+      { name: 'estimated_end_date_time', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
+      { name: 'route_id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
+      { name: 'end_date_time', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
+      { name: 'incident_id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
+      { name: 'comment', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
+    ]);
+    expect(queryMainDb(dir, "SELECT name, \"notnull\", pk FROM pragma_table_info('session_rowers') ORDER BY cid")).toEqual([
+      { name: 'session_id', notnull: 1, pk: 1 },
+      { name: 'rower_id', notnull: 1, pk: 2 },
+    ]);
+    expect(queryMainDb(dir, "SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('session_rowers')")).toEqual([
+      { table: 'session', from: 'session_id', to: 'id', on_delete: 'CASCADE' },
+    ]);
+    expect(
+      queryMainDb(dir, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name").map((r) => r.name),
+    ).toEqual(['idx_session_rowers_rower_id', 'idx_session_rowers_session_id']);
+    // The host's own migration ran before the load answered.
+    expect(queryMainDb(dir, 'SELECT version, description, success, length(checksum) AS size FROM _host_migrations')).toEqual([
+      { version: 1, description: 'create_initial_tables', success: 1, size: 48 },
+    ]);
+    expect(queryMainDb(dir, 'SELECT count(*) AS n FROM users')).toEqual([{ n: 0 }]);
+  });
+
+  it('at the next start skips the four migrations', async () => {
+    const first = await start();
+    await openDatabase(first.page);
+    const next = await openPage(first.host);
+    expect(await openDatabase(next.page)).toBe('sqlite:main.db');
+    expect(next.console.filter((l) => /^(ℹ️|✅|⏩)/u.test(l))).toEqual([
+      'ℹ️ Loading database...',
+      ...labels.map((l) => `⏩ Migration "${l}" has been skipped`),
+      '✅ All migration applied',
+    ]);
+  });
+
+  it('overlapping first uses load and migrate once', async () => {
+    const { host, page, console: lines } = await start();
+    const answers = await page.evaluate(() =>
+      Promise.all([1, 2, 3].map(() => window.__logbookProbe.getDatabase().then((r) => r.db.db))),
+    );
+    expect(answers).toEqual(['sqlite:main.db', 'sqlite:main.db', 'sqlite:main.db']);
+    expect(lines.filter((l) => l === 'ℹ️ Loading database...')).toHaveLength(1);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 4 }]);
+  });
+});
+
+describe('a database whose migration 2 stopped half way', () => {
+  it('adds only the missing columns and opens', async () => {
+    const { host, page } = await start((dir) => {
+      mkdirSync(hostPaths(dir).appConfig, { recursive: true });
+      execFileSync('sqlite3', [
+        hostPaths(dir).mainDb,
+        'CREATE TABLE migration (timestamp INTEGER PRIMARY KEY, appliedAt TEXT DEFAULT CURRENT_TIMESTAMP);' +
+          'INSERT INTO migration (timestamp) VALUES (1732188036770);' +
+          'CREATE TABLE session (id TEXT PRIMARY KEY);' +
+          "ALTER TABLE session ADD COLUMN boat_id TEXT NOT NULL DEFAULT 'NOT_FOUND';" +
+          "ALTER TABLE session ADD COLUMN start_date_time TEXT NOT NULL DEFAULT 'NOT_FOUND';",
+      ]);
+    });
+    expect(await openDatabase(page)).toBe('sqlite:main.db');
+    expect(queryMainDb(host.dataDir, "SELECT name FROM pragma_table_info('session') ORDER BY cid").map((r) => r.name)).toEqual([
+      'id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment',
+    ]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 4 }]);
+  });
+});
+
+describe('the sessions of the logbook', () => {
+  it('are saved with their rowers, paged newest first within whole days, counted and removed', async () => {
+    const { host, page } = await start();
+    const dir = host.dataDir;
+    const saved = await save(page, [
+      session('s-early', '2024-03-17T00:00:00', ['r1']),
+      session('s-late', '2024-03-17T23:59:30', ['r1', 'r2', 'r1']),
+      session('s-next', '2024-03-18T00:00:00', []),
+      session('s-before', '2024-03-16T23:59:00', ['r3'], { estimatedEndDateTime: undefined, routeId: 'route-1' }),
+    ]);
+    expect(saved).toBeNull();
+    expect(queryMainDb(dir, 'SELECT id, start_date_time, route_id, estimated_end_date_time FROM session ORDER BY id')).toEqual([
+      { id: 's-before', start_date_time: '2024-03-16T23:59', route_id: 'route-1', estimated_end_date_time: null },
+      { id: 's-early', start_date_time: '2024-03-17T00:00', route_id: null, estimated_end_date_time: null },
+      { id: 's-late', start_date_time: '2024-03-17T23:59', route_id: null, estimated_end_date_time: null },
+      { id: 's-next', start_date_time: '2024-03-18T00:00', route_id: null, estimated_end_date_time: null },
+    ]);
+    // A rower named twice in one session is kept once.
+    expect(queryMainDb(dir, "SELECT rower_id FROM session_rowers WHERE session_id = 's-late' ORDER BY rower_id").map((r) => r.rower_id)).toEqual(['r1', 'r2']);
+
+    const page1 = await page.evaluate(() =>
+      window.__logbookProbe.history.getSessions({ maxPageSize: 2, skip: 0 }).then((rows) => rows.map((r) => [r.id, r.rowerIds])),
+    );
+    expect(page1).toEqual([
+      ['s-next', ''],
+      ['s-late', expect.stringMatching(/^(r1,r2|r2,r1)$/)],
+    ]);
+    const page2 = await page.evaluate(() =>
+      window.__logbookProbe.history.getSessions({ maxPageSize: 2, skip: 2 }).then((rows) => rows.map((r) => r.id)),
+    );
+    expect(page2).toEqual(['s-early', 's-before']);
+    const day = await page.evaluate(() =>
+      window.__logbookProbe.history
+        .getSessions({ fromDate: new Date(2024, 2, 17, 12), toDate: new Date(2024, 2, 17, 8), maxPageSize: 50, skip: 0 })
+        .then((rows) => rows.map((r) => [r.id, (r.startDateTime as Date).toISOString()])),
+    );
+    expect(day).toEqual([
+      ['s-late', '2024-03-17T22:59:00.000Z'],
+      ['s-early', '2024-03-16T23:00:00.000Z'],
+    ]);
+    const skipOnly = await page.evaluate(() =>
+      window.__logbookProbe.history.getSessions({ skip: 3 }).then((rows) => rows.map((r) => r.id)),
+    );
+    expect(skipOnly).toEqual(['s-before']);
+    expect(await page.evaluate(() => window.__logbookProbe.history.getTotalNumberOfSessions())).toBe(4);
+
+    await page.evaluate(() => window.__logbookProbe.history.removeSession('s-late'));
+    expect(await page.evaluate(() => window.__logbookProbe.history.getTotalNumberOfSessions())).toBe(3);
+    expect(queryMainDb(dir, "SELECT count(*) AS n FROM session_rowers WHERE session_id = 's-late'")).toEqual([{ n: 0 }]);
+    await expect(page.evaluate(() => window.__logbookProbe.history.removeSession('nobody'))).resolves.toBeUndefined();
+  });
+
+  it('deleting a session row takes its rowers with it', async () => {
+    const { host, page } = await start();
+    await save(page, [session('s1', '2024-03-17T09:00:00', ['r1', 'r2'])]);
+    await page.evaluate(async () => {
+      const { db } = await window.__logbookProbe.getDatabase();
+      await db.execute('DELETE FROM session WHERE id = $1', ['s1']);
+    });
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM session_rowers')).toEqual([{ n: 0 }]);
+  });
+
+  it('refuses a session id already stored, with SQLite\u2019s code, and stores nothing of the call', async () => {
+    const { host, page, console: lines } = await start();
+    await save(page, [session('s1', '2024-03-17T09:00:00', ['r1'])]);
+    const code = await save(page, [session('s2', '2024-03-17T10:00:00', ['r2']), session('s1', '2024-03-17T11:00:00', ['r3'])]);
+    expect(code).toBe('FAILED_TO_SAVE_SESSION');
+    expect(lines).toContain('error returned from database: (code: 1555) UNIQUE constraint failed: session.id');
+    expect(queryMainDb(host.dataDir, 'SELECT id FROM session').map((r) => r.id)).toEqual(['s1']);
+    expect(queryMainDb(host.dataDir, 'SELECT rower_id FROM session_rowers').map((r) => r.rower_id)).toEqual(['r1']);
+  });
+
+  it('a session inserted without boat or start holds NOT_FOUND there', async () => {
+    const { host, page } = await start();
+    await page.evaluate(async () => {
+      const { db } = await window.__logbookProbe.getDatabase();
+      await db.execute('INSERT INTO session (id) VALUES ($1)', ['bare']);
+    });
+    expect(queryMainDb(host.dataDir, 'SELECT boat_id, start_date_time FROM session')).toEqual([
+      { boat_id: 'NOT_FOUND', start_date_time: 'NOT_FOUND' },
+    ]);
+  });
+});
