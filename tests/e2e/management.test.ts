@@ -188,6 +188,12 @@ describe('management page', () => {
     await openManagement(page);
     await tab(page, 'Paramètres divers').click();
     await page.getByText('Nombre de sessions : 0').waitFor();
+    // The club figures opened the logbook; wait until its migrations have made the tables.
+    await expect
+      .poll(() => queryMainDb(host.dataDir, "select count(*) as n from sqlite_master where name = 'session_rowers'"), {
+        timeout: 10_000,
+      })
+      .toEqual([{ n: 1 }]);
 
     // One finished session in the logbook, written through the bridge as the app writes it.
     await page.evaluate(async () => {
