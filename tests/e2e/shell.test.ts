@@ -55,7 +55,7 @@ describe('bottom bar', () => {
   it('shows the product button with the version and switches pages; "Gestion" needs the password', async () => {
     const a = await openClub();
     const { page } = a;
-    await expect(page.getByText('Logbook v1.16.1').isVisible()).resolves.toBe(true);
+    await page.getByText('Logbook v1.16.1').waitFor({ state: 'visible' });
     const current = (name: string) => page.getByRole('button', { name, exact: true }).getAttribute('aria-current');
     expect(await current('Boathouse')).toBe('page');
 
@@ -115,7 +115,8 @@ describe('leaving the application', () => {
     await answerAdminPrompt(a, 'faux');
     await a.page.getByText('Mot de passe incorrect').waitFor();
     expect(a.host.output()).not.toContain('window closed');
-    expect(await a.page.getByRole('button', { name: 'Boathouse' }).isVisible()).toBe(true);
+    await a.page.getByRole('button', { name: 'Boathouse' }).waitFor({ state: 'visible' });
+    expect(a.host.output()).not.toContain('window closed');
   });
 
   it('with the right password closes the window through the host, which exits with 0', async () => {
