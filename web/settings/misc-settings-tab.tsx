@@ -92,7 +92,7 @@ export function MiscSettingsTab() {
             name="coachnote"
             cols={64}
             rows={4}
-            className="input max-w-full resize"
+            className="input max-w-full resize self-start"
             value={coachNote}
             onChange={(event) => setCoachNote(event.target.value)}
           />
