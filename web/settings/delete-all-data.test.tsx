@@ -122,6 +122,22 @@ describe('DeleteAllDataForm', () => {
     expect(button()).toBeEnabled();
   });
 
+  it('resets nothing when the logbook cannot be opened, with only the opening toast', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    host = installFakeHost((command) => {
+      if (command === 'plugin:sql|load') throw 'unable to open database file';
+      return null;
+    });
+    const { user, button, fill } = renderForm();
+    await fill(confirmationSentence, password);
+    await user.click(button());
+    expect(await screen.findByText('Failed to load database')).toBeInTheDocument();
+    expect(screen.queryByText(/Les données n'ont pas pu être supprimées/)).toBeNull();
+    expect(deletes()).toEqual([]);
+    expect(useOnboardingStore.getState().isOnboarded).toBe(true);
+    expect(useClubOverviewStore.getState().clubOverview.boats).toHaveLength(1);
+  });
+
   it('shows its loading state while deleting, so a second click starts nothing', async () => {
     const firstDelete = deferred<unknown>();
     host = installFakeHost(sqlHost((query) => (query === 'delete from "session"' ? firstDelete.promise : [1, 0])));
