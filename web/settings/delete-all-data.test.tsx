@@ -5,6 +5,7 @@ import { useIncidentStore } from '@/model/incident-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { sha256Hex } from '@/shell/use-admin';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { resetDatabaseForTests } from '@/database/database';
 import { DeleteAllDataForm, confirmationSentence } from './delete-all-data-form';
@@ -24,6 +25,7 @@ const sqlHost =
 
 let host: ReturnType<typeof installFakeHost> | undefined;
 afterEach(() => {
+  sonnerToast.dismiss();
   host?.remove();
   vi.restoreAllMocks();
 });
