@@ -9,7 +9,7 @@ set(VANTREL_GENERATED ${CMAKE_BINARY_DIR}/generated)
 # --- The bridge's shared names, from config/bridge.json ----------------------------------------------------------
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/bridge.json)
 file(READ ${CMAKE_SOURCE_DIR}/config/bridge.json VANTREL_BRIDGE_JSON)
-foreach(pair bridgeGlobal:BRIDGE_GLOBAL hostFlag:HOST_FLAG keyHeader:KEY_HEADER callbackHeader:CALLBACK_HEADER
+foreach(pair bridgeGlobal:GLOBAL hostFlag:HOST_FLAG keyHeader:KEY_HEADER callbackHeader:CALLBACK_HEADER
              errorHeader:ERROR_HEADER pathHeader:PATH_HEADER optionsHeader:OPTIONS_HEADER)
   string(REPLACE ":" ";" pair_list ${pair})
   list(GET pair_list 0 json_name)
@@ -79,4 +79,30 @@ if(VANTREL_TESTS)
                                                  PkgConfig::HTTPLIB Threads::Threads)
   target_compile_options(vantrel-testhost PRIVATE -Wall -Wextra)
   set_target_properties(vantrel-testhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+# --- Tests -----------------------------------------------------------------------------------------------------------
+if(VANTREL_TESTS)
+  include(GoogleTest)
+  add_executable(vantrel_bridge_tests
+    ${CMAKE_SOURCE_DIR}/tests/shell/dispatch_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/shell/host_bridge_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/context/grant_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/fs_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/autostart_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/shell_open_test.cpp)
+  target_link_libraries(vantrel_bridge_tests PRIVATE vantrel_host_services GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vantrel_bridge_tests PRIVATE
+    VANTREL_GOLDEN_KEYS="${CMAKE_SOURCE_DIR}/config/acl/granted-keys.txt")
+  set_target_properties(vantrel_bridge_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
+
+  add_executable(vantrel_testhost_tests ${CMAKE_SOURCE_DIR}/tests/testhost/testhost_test.cpp)
+  target_link_libraries(vantrel_testhost_tests PRIVATE PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vantrel_testhost_tests PRIVATE
+    VANTREL_TESTHOST="$<TARGET_FILE:vantrel-testhost>"
+    VANTREL_TESTHOST_FIXTURE="${CMAKE_SOURCE_DIR}/tests/testhost/fixture")
+  add_dependencies(vantrel_testhost_tests vantrel-testhost)
+  set_target_properties(vantrel_testhost_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_testhost_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
 endif()

@@ -174,14 +174,20 @@ int main(int argc, char** argv) {
   }
 
   httplib::Server server;
+  // stop() does nothing before the server runs, so a stop asked for early waits until it can take effect.
+  std::atomic<bool> listen_ended{false};
+  auto stop_server = [&server, &listen_ended] {
+    while (!server.is_running() && !listen_ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    server.stop();
+  };
   std::atomic<bool> closed_by_page{false};
   auto close_window = [&] {
     if (closed_by_page.exchange(true)) return;
     std::cout << "window closed" << std::endl;
     // Let the answer go out, then stop; main runs the modules' exit steps and ends with 0.
-    std::thread([&server] {
+    std::thread([stop_server] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      server.stop();
+      stop_server();
     }).detach();
   };
 
@@ -291,11 +297,12 @@ int main(int argc, char** argv) {
   std::thread signal_thread([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
-    server.stop();
+    stop_server();
   });
 
   std::cout << "listening on " << app_origin << "/" << std::endl;
   server.listen_after_bind();
+  listen_ended = true;
 
   for (const auto& module : ordered) module->exit();
   if (closed_by_page) {
