@@ -2,9 +2,13 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { AddBoatsDialog } from './add-boats-dialog';
 import { BoatLevelForm } from './boat-level-dialog';
+
+// Toasts live in a module-wide list: clear them so one case never sees another's.
+afterEach(() => sonnerToast.dismiss());
 
 beforeEach(() => {
   useClubOverviewStore.getState().reset();

@@ -3,8 +3,12 @@ import userEvent from '@testing-library/user-event';
 import type { Boat } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { ConfirmModalHost, PromptModalHost } from '@/shell/modal-dialogs';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { BoatsTab } from './boats-tab';
+
+// Toasts live in a module-wide list: clear them so one case never sees another's.
+afterEach(() => sonnerToast.dismiss());
 
 const seed = (boats: Boat[]) =>
   useClubOverviewStore.getState().setClubOverview({ club: { password: '' }, boats, routes: [], rowers: [] });

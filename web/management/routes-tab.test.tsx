@@ -2,8 +2,12 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { ConfirmModalHost, PromptModalHost } from '@/shell/modal-dialogs';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { RoutesTab } from './routes-tab';
+
+// Toasts live in a module-wide list: clear them so one case never sees another's.
+afterEach(() => sonnerToast.dismiss());
 
 const routes = () => useClubOverviewStore.getState().clubOverview.routes;
 

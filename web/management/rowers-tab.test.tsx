@@ -3,8 +3,12 @@ import userEvent from '@testing-library/user-event';
 import type { Rower } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { ConfirmModalHost } from '@/shell/modal-dialogs';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { RowersTab, pageSizeStorageKey } from './rowers-tab';
+
+// Toasts live in a module-wide list: clear them so one case never sees another's.
+afterEach(() => sonnerToast.dismiss());
 
 const seed = (rowers: Rower[]) =>
   useClubOverviewStore.getState().setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers });

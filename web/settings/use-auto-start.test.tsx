@@ -1,8 +1,12 @@
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { deferred, installFakeHost } from './fake-host';
 import { disableFailedText, enableFailedText, useAutoStart } from './use-auto-start';
+
+// Toasts live in a module-wide list: clear them so one case never sees another's.
+afterEach(() => sonnerToast.dismiss());
 
 function AutoStartProbe() {
   const { autoStartState, enableAutoStart, disableAutoStart } = useAutoStart();
