@@ -47,7 +47,8 @@ const closeDialog = (page: Page) => page.getByRole('dialog').getByRole('button',
 const storedClub = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('clubOverview') ?? 'null')?.state?.clubOverview);
 
-describe('management page', () => {
+// Whole flows through several pages: slower than one screen, above all with other browsers running beside.
+describe('management page', { timeout: 120_000 }, () => {
   it('adds and archives rowers, and keeps them over a restart', async () => {
     app = await openApp({ storage: seededStorage() });
     const { page } = app;
