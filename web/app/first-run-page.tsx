@@ -77,7 +77,7 @@ const boatsPlaceholder = dedent`
   800 Filippi
 `;
 
-const textAreaClass = 'input w-full resize-y font-mono text-xs placeholder:text-gray-500';
+const textAreaClass = 'input mt-1 w-full resize-y font-mono text-xs placeholder:text-gray-500';
 
 export interface OnboardingPageProps {
   setIsOnboardingDone: (done: boolean) => void;
