@@ -4,7 +4,6 @@ import { and, eq, inArray, not } from 'drizzle-orm';
 import { alias, type BaseSQLiteDatabase } from 'drizzle-orm/sqlite-core';
 import { session, sessionRowers } from '@/database/schema';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export type QueryBuilder = BaseSQLiteDatabase<'async', any, any>;
 
 /** Every finished session. */

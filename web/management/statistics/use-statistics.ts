@@ -38,7 +38,6 @@ export function useStatisticsQuery<T>(query: () => Promise<T>, key: unknown): Qu
     return () => {
       shown = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
   return state;
 }
