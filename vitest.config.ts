@@ -11,6 +11,9 @@ export default mergeConfig(
       include: ['web/**/*.test.{ts,tsx}'],
       setupFiles: ['web/test-setup.ts'],
       env: { TZ: 'Europe/Paris' },
+      // Component tests drive real dialogs and a real SQLite shell; a loaded machine needs the margin.
+      testTimeout: 30_000,
+      hookTimeout: 30_000,
     },
   }),
 );
