@@ -361,7 +361,13 @@ TEST_F(SqlServiceTest, attach_and_extension_loading_are_refused) {
   EXPECT_EQ(execute_error("ATTACH DATABASE 'other.db' AS other"),
             "error returned from database: (code: 23) not authorized");
   EXPECT_FALSE(fs::exists(dir_ / "other.db"));
+  const auto outside = dir_.parent_path() / (dir_.filename().string() + "-copy.db");
+  EXPECT_EQ(execute_error("VACUUM INTO '" + outside.string() + "'"),
+            "error returned from database: (code: 23) authorization denied");
+  EXPECT_FALSE(fs::exists(outside));
   EXPECT_EQ(execute_error("SELECT load_extension('libm')").rfind("error returned from database: (code: ", 0), 0u);
+  // A plain VACUUM, which uses a private temporary database, still works.
+  EXPECT_TRUE(service().execute("sqlite:test.db", "VACUUM", Json::array()).ok());
 }
 
 // --- Transactions -----------------------------------------------------------------------------------------

@@ -214,8 +214,9 @@ struct StatementReset {
   }
 };
 
+// Refuses other database files (ATTACH, VACUUM INTO); the private temporary one that VACUUM uses is allowed.
 int deny_attach(void*, int action, const char* arg1, const char*, const char*, const char*) {
-  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+  if (action == SQLITE_ATTACH) return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
   if (action == SQLITE_FUNCTION && arg1 != nullptr && sqlite3_stricmp(arg1, "load_extension") == 0) return SQLITE_DENY;
   return SQLITE_OK;
 }
@@ -319,7 +320,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_busy_timeout(db, 5000);
     // Outside input reaches these connections: no extension loading and no other database files.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one slot VACUUM needs; the authorizer refuses any file
     sqlite3_set_authorizer(db, deny_attach, nullptr);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = database_error(db);
