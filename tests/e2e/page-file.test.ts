@@ -66,7 +66,9 @@ beforeAll(async () => {
       <input id="bare" />
       <span id="mono" style="font-family: monospace">x</span>
       <div id="dashed" class="dashed-primary" style="width: 100px; height: 20px">x</div>
-      <div id="centered" class="position-centered" style="position: absolute; width: 100px; height: 40px"></div>`;
+      <div id="centered" class="position-centered" style="position: absolute; width: 100px; height: 40px"></div>
+      <div id="pattern" class="bg-pattern"><span id="radial" class="bg-radial-white">x</span></div>
+      <div id="dialog" class="dialog-animation position-centered" data-state="open"></div>`;
     document.body.append(probe);
   });
 }, 120_000);
@@ -106,6 +108,13 @@ describe('style sheet', () => {
     ['#bare', 'background-color', 'rgb(255, 255, 255)'],
     ['html', 'font-family', 'Roboto, Inter, sans-serif'],
     ['#mono', 'font-family', 'monospace'],
+    ['#pattern', 'overflow', 'hidden'],
+    ['#pattern', 'position', 'relative'],
+    ['#pattern', 'background-size', '10% auto'],
+    ['#radial', 'background-size', '100% 300%'],
+    ['#dialog', 'animation-name', 'enter'],
+    ['#dialog', 'animation-duration', '0.15s'],
+    ['#dialog', 'transition-duration', '0.2s'],
   ])('%s has %s %s', async (selector, property, value) => {
     expect(await computed(selector, property)).toBe(value);
   });
@@ -128,6 +137,13 @@ describe('style sheet', () => {
     );
     expect(await computed('#dashed', 'animation-name')).toBe('barberpole');
     expect(await computed('#dashed', 'animation-duration')).toBe('5s');
+  });
+
+  it('whitens the middle of the wave pattern with a radial gradient', async () => {
+    expect(await computed('#pattern', 'background-image')).toMatch(/^url\("data:image\/svg\+xml/);
+    expect(await computed('#radial', 'background-image')).toBe(
+      'radial-gradient(rgb(255, 255, 255), rgba(255, 255, 255, 0.95) 25%, rgba(255, 255, 255, 0.65) 100%)',
+    );
   });
 
   it('centres a positioned element on its own middle', async () => {

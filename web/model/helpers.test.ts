@@ -112,4 +112,8 @@ describe('text helpers', () => {
       'py-1 bg-steel-blue-700 block px-4',
     );
   });
+
+  it('keeps the style sheet\'s background classes beside a background colour', () => {
+    expect(mergeClassNames('bg-gray-100 bg-pattern', 'bg-steel-blue-50', 'bg-radial-white')).toBe('bg-pattern bg-steel-blue-50 bg-radial-white');
+  });
 });
