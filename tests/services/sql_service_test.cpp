@@ -320,6 +320,18 @@ TEST_F(SqlServiceTest, a_cached_statement_sees_a_changed_schema) {
   EXPECT_EQ(select("SELECT * FROM t").dump(), R"([{"a":1,"b":2}])");
 }
 
+TEST_F(SqlServiceTest, more_distinct_statements_than_the_cache_holds_still_run) {
+  table("n");
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 150; ++i) {
+      auto rows = service().select("sqlite:test.db", "SELECT " + std::to_string(i) + " AS v, ? AS w", Json::array({i}));
+      ASSERT_TRUE(rows.ok()) << rows.error().text;
+      ASSERT_EQ(rows.value()[0]["v"], i);
+      ASSERT_EQ(rows.value()[0]["w"], static_cast<double>(i));
+    }
+  }
+}
+
 // --- Errors -----------------------------------------------------------------------------------------------
 
 TEST_F(SqlServiceTest, database_errors_carry_the_extended_code_and_message) {
