@@ -121,3 +121,11 @@ if(VANTREL_FUZZ)
   target_link_libraries(vantrel_fuzz_request PRIVATE vantrel_host_services)
   target_link_libraries(vantrel_fuzz_sql_args PRIVATE vantrel_bridge vantrel_sql)
 endif()
+
+# --- Benchmarks: built, never run by CTest ---------------------------------------------------------------------------
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(vantrel_bridge_bench ${CMAKE_SOURCE_DIR}/bench/bridge_bench.cpp)
+  target_link_libraries(vantrel_bridge_bench PRIVATE vantrel_bridge vantrel_sql benchmark::benchmark)
+  set_target_properties(vantrel_bridge_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
     modules.mark_unavailable("autostart");
   }
 
+  // Set before the socket is made: an answer's header and body go out at once, without a delayed ACK's wait.
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(10000);  // the page keeps one connection instead of a new one every 5 requests
   int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
   if (port <= 0) {
@@ -280,6 +283,9 @@ int main(int argc, char** argv) {
   };
 
   auto route = [&](const httplib::Request& req, httplib::Response& res) {
+    // Nothing is compressed on loopback: the library would otherwise Brotli-encode large answers at a cost
+    // of a second per 10,000-row select. It reads this header after the handler, from this same request.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     std::string host = host_only(req.get_header_value("Host"));
     if (host == "vantrel.localhost") return serve_page(req, res);
     if (host == "ipc.localhost") return serve_command(req, res);

@@ -1,0 +1,88 @@
+// Round trips through the bridge's dispatcher with the real SQL service: a small command, a 10,000-row
+// select, and the check alone. Run: build-bridge/vantrel_bridge_bench (see bench/README.md, "Bridge").
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+
+#include "services/sql/sql_module.h"
+#include "shell/dispatch.h"
+
+namespace {
+
+using namespace vantrel;
+
+struct Bench {
+  context::PermissionAuthority authority{context::permission_manifests(), context::command_grant()};
+  shell::ModuleRegistry modules;
+  std::filesystem::path folder;
+
+  Bench() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    folder = tmpl;
+    auto sql = services::sql::make_sql_module(folder, services::sql::program_host_migrations(), {});
+    (void)sql->setup();
+    modules.add(sql);
+    send("load", R"({"db":"sqlite:main.db"})");
+    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE rows(id INTEGER PRIMARY KEY, boat TEXT, start TEXT, minutes REAL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO rows(boat, start, minutes) SELECT 'boat-' || i, '2024-03-17T09:05', i * 1.5 FROM n","values":[]})j");
+  }
+  ~Bench() {
+    for (const auto& m : modules.modules()) m->exit();
+    std::filesystem::remove_all(folder);
+  }
+
+  shell::Request request(const std::string& command, std::string body) const {
+    shell::Request r;
+    r.method = "POST";
+    r.path = "/plugin%3Asql%7C" + command;
+    r.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "bench-key"},
+                 {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}, {"Origin", "vantrel://localhost"}};
+    r.body = std::move(body);
+    r.window_label = r.webview_label = "main";
+    return r;
+  }
+
+  shell::Answer send(const shell::Request& r) {
+    std::promise<shell::Answer> done;
+    shell::dispatch(r, shell::Context{"bench-key", "vantrel://localhost", &authority, &modules},
+                    [&](shell::Answer a) { done.set_value(std::move(a)); });
+    return done.get_future().get();
+  }
+  shell::Answer send(const std::string& command, std::string body) { return send(request(command, std::move(body))); }
+};
+
+Bench& bench() {
+  static Bench b;
+  return b;
+}
+
+void SmallCommand(benchmark::State& state) {
+  auto r = bench().request("select", R"({"db":"sqlite:main.db","query":"SELECT 1 AS one","values":[]})");
+  for (auto _ : state) benchmark::DoNotOptimize(bench().send(r));
+}
+BENCHMARK(SmallCommand)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void Select10000Rows(benchmark::State& state) {
+  auto r = bench().request("select", R"({"db":"sqlite:main.db","query":"SELECT * FROM rows","values":[]})");
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    shell::Answer a = bench().send(r);
+    bytes = a.body.size();
+    benchmark::DoNotOptimize(a);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(Select10000Rows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void RefusedByTheGrant(benchmark::State& state) {
+  shell::Request r = bench().request("select", "{}");
+  r.path = "/plugin%3Awindow%7Cset_title";
+  for (auto _ : state) benchmark::DoNotOptimize(bench().send(r));
+}
+BENCHMARK(RefusedByTheGrant)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
