@@ -1,0 +1,178 @@
+// The app in WebKitGTK's MiniBrowser, driven over WebDriver against its own loopback test host.
+// Each test gets its own host, browser and data; both are closed even when the test fails.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { expect, inject } from 'vitest';
+import { startTestHost, type TestHost } from '../e2e/harness';
+import { describeQuery, FIND_SCRIPT, serializeQuery, type NameMatcher, type Query } from './page-queries';
+import { waitUntil, WebDriverSession, type ElementRef } from './webdriver';
+
+export const role = (name: string, accessibleName?: NameMatcher, options: { exact?: boolean } = {}): Query => ({
+  kind: 'role',
+  role: name,
+  name: accessibleName,
+  exact: options.exact,
+});
+export const label = (text: NameMatcher, options: { exact?: boolean } = {}): Query => ({ kind: 'label', label: text, exact: options.exact });
+export const text = (value: NameMatcher, options: { exact?: boolean } = {}): Query => ({ kind: 'text', text: value, exact: options.exact });
+export const css = (selector: string, withText?: NameMatcher): Query => ({ kind: 'css', selector, text: withText });
+
+export interface OpenOptions {
+  /** Local storage to put in place before the app's stores restore themselves: key -> text. */
+  storage?: Record<string, string>;
+  /** The web view's time zone, when not Paris. */
+  timeZone?: string;
+}
+
+type Target = Query | ElementRef;
+const isQuery = (target: Target): target is Query => typeof (target as Query).kind === 'string';
+
+export class WebKitApp {
+  constructor(
+    readonly host: TestHost,
+    readonly browser: WebDriverSession,
+  ) {}
+
+  /** Every element the query finds now, in document order. */
+  findAll(query: Query, within?: ElementRef, includeHidden = false): Promise<ElementRef[]> {
+    return this.browser.execute<ElementRef[]>(FIND_SCRIPT, serializeQuery(query), within ?? null, includeHidden);
+  }
+
+  async count(query: Query, within?: ElementRef) {
+    return (await this.findAll(query, within)).length;
+  }
+
+  /** Waits for the first element the query finds; fails with the query and the page's text. */
+  async get(query: Query, within?: ElementRef, timeoutMs = 10_000): Promise<ElementRef> {
+    try {
+      return await waitUntil(async () => (await this.findAll(query, within))[0], describeQuery(query), timeoutMs);
+    } catch (error) {
+      const page = await this.pageText().catch(() => '(page text unavailable)');
+      throw new Error(`${(error as Error).message}\npage text:\n${page.slice(0, 1500)}`);
+    }
+  }
+
+  /** Waits until the query finds nothing. */
+  async waitForGone(query: Query, within?: ElementRef, timeoutMs = 10_000) {
+    await waitUntil(async () => (await this.findAll(query, within)).length === 0, `${describeQuery(query)} to go`, timeoutMs);
+  }
+
+  private resolve(target: Target, within?: ElementRef) {
+    return isQuery(target) ? this.get(target, within) : Promise.resolve(target);
+  }
+
+  /** A real click on the element (WebDriver scrolls it into view and checks it can be hit). */
+  async click(target: Target, within?: ElementRef) {
+    const element = await this.resolve(target, within);
+    await this.browser.click(element);
+    return element;
+  }
+
+  /** Empties the field, then types `value` key by key. */
+  async fill(target: Target, value: string, within?: ElementRef) {
+    const element = await this.resolve(target, within);
+    await this.browser.clear(element);
+    if (value) await this.browser.sendKeys(element, value);
+    return element;
+  }
+
+  /** Chooses the option whose value is `value` by clicking it, as WebDriver does for selects. */
+  async selectOption(target: Target, value: string, within?: ElementRef) {
+    const select = await this.resolve(target, within);
+    const option = await this.browser.css(`option[value="${value.replace(/["\\]/g, '\\$&')}"]`, select);
+    if (!option) throw new Error(`no option with value ${value}`);
+    await this.browser.click(option);
+    await waitUntil(async () => (await this.value(select)) === value, `the select to hold ${value}`);
+  }
+
+  value(element: ElementRef) {
+    return this.browser.property<string>(element, 'value');
+  }
+
+  textOf(element: ElementRef) {
+    return this.browser.execute<string>('return arguments[0].textContent;', element);
+  }
+
+  pageText() {
+    return this.browser.execute<string>('return document.body ? document.body.innerText : "";');
+  }
+
+  /** The `state` of a persisted store, read from local storage. */
+  storedState<T = any>(key: string): Promise<T> {
+    return this.browser.execute<T>(
+      'const raw = localStorage.getItem(arguments[0]); return raw === null ? null : JSON.parse(raw).state;',
+      key,
+    );
+  }
+
+  /** Reloads the page, as a restart of the window would, and waits for the app to draw. */
+  async reload() {
+    await this.browser.refresh();
+    await this.waitForApp();
+  }
+
+  async waitForApp() {
+    await waitUntil(
+      () => this.browser.execute<boolean>('const r = document.getElementById("root"); return !!r && r.childElementCount > 0;'),
+      'the app to draw',
+      20_000,
+    );
+  }
+
+  /** Keeps a screenshot and the page's text beside the build, for a failed test. */
+  async saveFailure(testName: string) {
+    const folder = resolve(process.env.BUILD_DIR ?? 'build', 'webkit-failures');
+    const base = testName.replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '').slice(0, 120) || 'test';
+    try {
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, `${base}.png`), await this.browser.screenshot());
+      writeFileSync(join(folder, `${base}.txt`), await this.pageText());
+      console.error(`[webkit] failure screenshot: ${join(folder, `${base}.png`)}`);
+    } catch (error) {
+      console.error(`[webkit] no failure screenshot: ${(error as Error).message}`);
+    }
+  }
+
+  async close() {
+    await this.browser.delete();
+    await this.host.stop();
+  }
+}
+
+/** Starts a test host, opens a MiniBrowser session on it and seeds local storage when asked. */
+export async function openWebKitApp(options: OpenOptions = {}): Promise<WebKitApp> {
+  const host = await startTestHost();
+  let browser: WebDriverSession | undefined;
+  try {
+    const browserArgs = options.timeZone ? [`--time-zone=${options.timeZone}`] : [];
+    browser = await WebDriverSession.create(inject('webdriverUrl'), { browserArgs });
+    const app = new WebKitApp(host, browser);
+    await browser.navigate(host.url);
+    if (options.storage) {
+      await browser.execute(
+        'localStorage.clear(); for (const [k, v] of arguments[0]) localStorage.setItem(k, v);',
+        Object.entries(options.storage),
+      );
+      await browser.refresh();
+    }
+    await app.waitForApp();
+    return app;
+  } catch (error) {
+    await browser?.delete();
+    await host.stop();
+    throw error;
+  }
+}
+
+/** Runs `body` on a freshly opened app; on failure keeps a screenshot; always closes the app. */
+export async function withWebKitApp(options: OpenOptions, body: (app: WebKitApp) => Promise<void>) {
+  const app = await openWebKitApp(options);
+  try {
+    await body(app);
+  } catch (error) {
+    await app.saveFailure(expect.getState().currentTestName ?? 'webkit test');
+    throw error;
+  } finally {
+    await app.close();
+  }
+}
