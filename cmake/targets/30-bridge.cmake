@@ -105,6 +105,16 @@ if(VANTREL_TESTS)
   add_dependencies(vantrel_testhost_tests vantrel-testhost)
   set_target_properties(vantrel_testhost_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_testhost_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
+
+  # The injected scripts in a real page: Debian's Chromium through playwright-core, against the test host.
+  find_program(VANTREL_NODE node)
+  if(VANTREL_NODE AND EXISTS ${CMAKE_SOURCE_DIR}/node_modules/playwright-core)
+    add_test(NAME TestHost.BridgeScriptsInChromium
+             COMMAND ${VANTREL_NODE} ${CMAKE_SOURCE_DIR}/tests/testhost/bridge_page_test.mjs
+                     $<TARGET_FILE:vantrel-testhost> ${CMAKE_SOURCE_DIR}/tests/testhost/fixture
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(TestHost.BridgeScriptsInChromium PROPERTIES LABELS bridge TIMEOUT 120)
+  endif()
 endif()
 
 # --- libFuzzer targets (scripts/fuzz.sh configures build-fuzz with clang and instruments every library) ---------

@@ -103,7 +103,9 @@ std::string host_flag_script() {
 }
 
 std::string host_scripts_element(std::string_view key, std::string_view label, std::string_view endpoint_base) {
-  return "<script>\n" + host_flag_script() + host_bridge_script(key, label, endpoint_base) + "</script>\n";
+  // The element removes itself once it has run, so the key is not left in the page's DOM.
+  return "<script>\n" + host_flag_script() + host_bridge_script(key, label, endpoint_base) +
+         "if (document.currentScript) document.currentScript.remove();\n</script>\n";
 }
 
 std::string inject_host_scripts(std::string_view html, std::string_view scripts_element) {

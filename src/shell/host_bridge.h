@@ -16,7 +16,8 @@ std::string host_bridge_script(std::string_view key, std::string_view label, std
 // The host flag script: sets the page global `hostFlag` to true, non-writable.
 std::string host_flag_script();
 
-// Both scripts wrapped for an HTML page: one inline <script> element, the flag first.
+// Both scripts wrapped for an HTML page: one inline <script> element, the flag first, that removes itself
+// from the document once it has run.
 std::string host_scripts_element(std::string_view key, std::string_view label, std::string_view endpoint_base);
 
 // `html` with that element put at the top of <head> (or before the first tag when there is no <head>),

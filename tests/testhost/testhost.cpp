@@ -227,6 +227,8 @@ int main(int argc, char** argv) {
   // Set before the socket is made: an answer's header and body go out at once, without a delayed ACK's wait.
   server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(10000);  // the page keeps one connection instead of a new one every 5 requests
+  // The server stops only once idle kept-alive connections time out, so a short time-out keeps exits quick.
+  server.set_keep_alive_timeout(1);
   int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
   if (port <= 0) {

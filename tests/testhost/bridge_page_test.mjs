@@ -1,0 +1,150 @@
+// The injected bridge and host flag in a real page (Debian's Chromium), against the loopback test host:
+// what the page can see, how answers settle the promises, and the file write with a Unicode name.
+// Run by CTest: node tests/testhost/bridge_page_test.mjs <vantrel-testhost> <fixture folder>
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { get } from 'node:http';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [exe, fixture] = process.argv.slice(2);
+const dir = mkdtempSync(join(tmpdir(), 'vantrel-bridge-page-'));
+const host = spawn(exe, ['--port', '0', '--data', dir, '--dist', fixture], { stdio: ['ignore', 'pipe', 'inherit'] });
+let out = '';
+const exited = new Promise((done) => host.on('exit', (code) => done(code)));
+const url = await new Promise((ok, fail) => {
+  host.stdout.setEncoding('utf8').on('data', (chunk) => {
+    out += chunk;
+    const m = /listening on (\S+)/.exec(out);
+    if (m) ok(m[1]);
+  });
+  host.on('exit', (code) => fail(new Error(`test host ended with ${code}`)));
+});
+
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu'],
+});
+// The key as the host serves it (Node does not resolve *.localhost, so the Host header names the page).
+const served = await new Promise((ok, fail) => {
+  const u = new URL(url);
+  get({ host: '127.0.0.1', port: u.port, path: '/', headers: { Host: u.host } }, (res) => {
+    let body = '';
+    res.setEncoding('utf8').on('data', (c) => (body += c)).on('end', () => ok(body));
+  }).on('error', fail);
+});
+const key = /var key = "([^"]+)"/.exec(served)[1];
+let failed = false;
+const check = async (name, fn) => {
+  try {
+    await fn();
+    console.log(`ok - ${name}`);
+  } catch (e) {
+    failed = true;
+    console.log(`not ok - ${name}\n  ${String(e.message ?? e).replaceAll('\n', '\n  ')}`);
+  }
+};
+
+try {
+  const page = await browser.newPage();
+  await page.goto(url);
+
+  await check('the flag and the bridge exist before the page\'s first script, and cannot be replaced', async () => {
+    const seen = await page.evaluate(() => {
+      const before = window.firstPageScriptSaw;
+      try { window.__VANTREL_IPC__ = null; } catch {}
+      try { window.__VANTREL_DESKTOP__ = false; } catch {}
+      const ipc = window.__VANTREL_IPC__;
+      return {
+        before,
+        flag: window.__VANTREL_DESKTOP__,
+        label: ipc.label,
+        frozen: Object.isFrozen(ipc),
+        members: Object.getOwnPropertyNames(ipc).sort(),
+      };
+    });
+    assert.deepEqual(seen, { before: 'object', flag: true, label: 'main', frozen: true, members: ['invoke', 'label'] });
+  });
+
+  await check('the key is in no property and no element the page can read', async () => {
+    const exposed = await page.evaluate((k) => {
+      const texts = [JSON.stringify(window.__VANTREL_IPC__), Object.keys(window).join(','), document.documentElement.outerHTML];
+      return texts.filter((t) => t.includes(k)).length;
+    }, key);
+    assert.equal(exposed, 0);
+  });
+
+  await check('a success resolves with the JSON result', async () => {
+    const got = await page.evaluate(async () => {
+      const ipc = window.__VANTREL_IPC__;
+      const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
+      const rows = await ipc.invoke('plugin:sql|select', { db, query: 'SELECT COUNT(*) as count', values: [] });
+      return { db, rows };
+    });
+    assert.deepEqual(got, { db: 'sqlite:main.db', rows: [{ count: 1 }] });
+  });
+
+  await check('a refusal rejects with the plain text, not an Error', async () => {
+    const got = await page.evaluate(() =>
+      window.__VANTREL_IPC__.invoke('plugin:window|set_title', { title: 'x' }).then(
+        () => 'resolved',
+        (e) => ({ type: typeof e, text: e }),
+      ),
+    );
+    assert.deepEqual(got, { type: 'string', text: 'Command plugin:window|set_title not allowed by ACL' });
+  });
+
+  await check('a replaced fetch never sees the key', async () => {
+    const got = await page.evaluate(async () => {
+      const seen = [];
+      window.fetch = (...args) => { seen.push(args); return Promise.reject(new Error('replaced')); };
+      const db = await window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
+      return { db, calls: seen.length };
+    });
+    assert.deepEqual(got, { db: 'sqlite:main.db', calls: 0 });
+  });
+
+  await check('bytes with a percent-encoded Unicode name land in the Downloads folder', async () => {
+    const got = await page.evaluate(() =>
+      window.__VANTREL_IPC__.invoke('plugin:fs|write_file', new TextEncoder().encode('a;b\n'), {
+        path: encodeURIComponent('Séances ⛵.csv'),
+        options: JSON.stringify({ baseDir: 7 }),
+      }),
+    );
+    assert.equal(got, null);
+    assert.equal(readFileSync(join(dir, 'Downloads', 'Séances ⛵.csv'), 'utf8'), 'a;b\n');
+  });
+
+  await check('a page of another origin is refused by the grant', async () => {
+    const other = await browser.newPage();
+    await other.goto('about:blank');
+    const port = new URL(url).port;
+    const got = await other.evaluate(async ({ port, key }) => {
+      const r = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Vantrel-Invoke-Key': key, 'Vantrel-Callback': '1', 'Vantrel-Error': '2' },
+        body: '{"db":"sqlite:main.db"}',
+      }).catch((e) => ({ status: 0, text: async () => e.message }));
+      return { status: r.status };
+    }, { port, key });
+    // Either the browser keeps the answer from the page, or the host refuses it: never a 200 it can read.
+    assert.notEqual(got.status, 200);
+    await other.close();
+  });
+
+  await check('closing window "main" ends the host with 0', async () => {
+    await page.evaluate(() => { window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {}); });
+    const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 5000))]);
+    assert.equal(code, 0);
+    assert.match(out, /\nwindow closed\n/);
+  });
+} finally {
+  await browser.close();
+  if (host.exitCode === null) host.kill('SIGTERM');
+  await exited;
+  rmSync(dir, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
