@@ -100,7 +100,7 @@ describe('demonstration', () => {
     expect(await page.getByText('Mot de passe incorrect').count()).toBe(0);
   });
 
-  // About a minute and a half: 569 chunks, each two host commands.
+  // About half a minute: 569 chunks, each two host commands.
   it('saves the whole year, 6,823 sessions, when 2024 is past', async () => {
     app = await openApp({ now: new Date('2025-03-01T12:00:00.000Z') });
     const { page, host } = app;
