@@ -172,6 +172,7 @@ int refusal_status(Refusal refusal) {
     case Refusal::CommandNotFound:
     case Refusal::ModuleUnavailable:
     case Refusal::BadBody: return 400;
+    case Refusal::WebviewGone: return 500;
   }
   return 500;
 }
@@ -195,7 +196,8 @@ std::string refusal_text(Refusal refusal, std::string_view subject) {
     case Refusal::NotAllowedByAcl: return "Command " + s + " not allowed by ACL";
     case Refusal::CommandNotFound: return "Command " + s + " not found";
     case Refusal::ModuleUnavailable: return "plugin " + s + " not found";
-    case Refusal::BadBody: return "the request body is not valid JSON: " + s;
+    case Refusal::BadBody: return "the request body is not valid JSON";
+    case Refusal::WebviewGone: return "failed to acquire webview reference";
   }
   return {};
 }
@@ -271,6 +273,7 @@ std::variant<Answer, CheckedCommand> check_request(const Request& request, const
   if (request.method != "POST" && request.method != "OPTIONS")
     return refuse(Refusal::MethodNotAllowed, {}, origin_header);
   if (request.method == "OPTIONS") return preflight(origin_header);
+  if (request.window_label.empty()) return refuse(Refusal::WebviewGone, {}, origin_header);
 
   // Reading the message: content type, key, Origin, callback numbers; each fault answers its own text.
   bool raw = true;
@@ -349,8 +352,8 @@ std::variant<Answer, CheckedCommand> check_request(const Request& request, const
   } else if (!trim(request.body).empty()) {
     try {
       checked.input.args = Json::parse(request.body);
-    } catch (const std::exception& e) {
-      return refuse(Refusal::BadBody, e.what(), origin_header);
+    } catch (const std::exception&) {
+      return refuse(Refusal::BadBody, {}, origin_header);
     }
   }
   for (const auto& [name, value] : request.headers) checked.input.headers.emplace(lower(name), value);

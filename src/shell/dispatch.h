@@ -27,7 +27,9 @@ struct Request {
   // a value is kept as raw bytes, so a transport that cannot give one as text passes it as it came.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;           // raw bytes
-  std::string window_label;   // label of the window whose web view sent the request ("main")
+  std::string window_label;   // label of the window whose web view sent the request ("main"); empty when the
+                              // transport no longer knows that web view
+
   std::string webview_label;  // label of that web view (same as the window's here)
 };
 
@@ -59,6 +61,7 @@ enum class Refusal {
   CommandNotFound,          // 400
   ModuleUnavailable,        // 400: a module whose set-up failed
   BadBody,                  // 400: a JSON body that is not JSON
+  WebviewGone,              // 500: the sending web view is no longer known (no window label)
 };
 
 // The status of a refusal, and its text with `subject` put in (the content type, the command...).
@@ -100,7 +103,7 @@ struct CheckedCommand {
   CommandInput input;
 };
 
-// The checks alone, in order: method, preflight, content type, key header, Origin, callback numbers, key value,
+// The checks alone, in order: method, preflight, the sending web view, content type, key header, Origin, callback numbers, key value,
 // grant, module and command. A refusal or the preflight comes back as the Answer to send; a command that may
 // run comes back checked. Never throws; never runs a command. A wrong key also writes one line on stderr.
 std::variant<Answer, CheckedCommand> check_request(const Request& request, const Context& context);

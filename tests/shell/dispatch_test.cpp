@@ -123,7 +123,10 @@ const Case kRefusals[] = {
     {"get_is_refused", [](Request& r) { r.method = "GET"; r.headers.clear(); }, 405, "only POST and OPTIONS are allowed"},
     {"put_is_refused", [](Request& r) { r.method = "PUT"; }, 405, "only POST and OPTIONS are allowed"},
     {"lower_case_post_is_refused", [](Request& r) { r.method = "post"; }, 405, "only POST and OPTIONS are allowed"},
-    // 2. Content type: JSON or bytes; anything unreadable or other is refused.
+    // 2. The sending web view must still be known.
+    {"web_view_gone", [](Request& r) { r.window_label.clear(); drop_header(r, "Origin"); }, 500,
+     "failed to acquire webview reference"},
+    // 2b. Content type: JSON or bytes; anything unreadable or other is refused.
     {"text_plain_is_not_implemented", [](Request& r) { set_header(r, "Content-Type", "text/plain"); }, 500,
      "content type text/plain is not implemented"},
     {"form_data_is_not_implemented",
@@ -424,6 +427,7 @@ TEST(Refusals, KeepTheirNumbersAndStatuses) {
   EXPECT_EQ(static_cast<int>(Refusal::MethodNotAllowed), 1);
   EXPECT_EQ(static_cast<int>(Refusal::WrongKey), 13);
   EXPECT_EQ(static_cast<int>(Refusal::BadBody), 17);
+  EXPECT_EQ(static_cast<int>(Refusal::WebviewGone), 18);
   EXPECT_EQ(refusal_status(Refusal::MethodNotAllowed), 405);
   EXPECT_EQ(refusal_status(Refusal::OriginNotUrl), 500);
   EXPECT_EQ(refusal_status(Refusal::NotAllowedByAcl), 400);
