@@ -29,7 +29,6 @@ struct Request {
   std::string body;           // raw bytes
   std::string window_label;   // label of the window whose web view sent the request ("main"); empty when the
                               // transport no longer knows that web view
-
   std::string webview_label;  // label of that web view (same as the window's here)
 };
 
