@@ -9,13 +9,13 @@ import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { resetDatabaseForTests } from '@/database/database';
 import { DeleteAllDataForm, confirmationSentence } from './delete-all-data-form';
-import { deferred, installFakeHost, type FakeHandler } from './fake-host';
+import { deferred, installFakeHost, type HostHandler, type InstalledFakeHost } from '@/shell/testing/fake-host';
 
 const password = 'secret';
 
 /** A logbook host: load answers its string, selects find nothing, executes change one row. */
 const sqlHost =
-  (onExecute: (query: string) => unknown = () => [1, 0]): FakeHandler =>
+  (onExecute: (query: string) => unknown = () => [1, 0]): HostHandler =>
   (command, args) => {
     if (command === 'plugin:sql|load') return args.db;
     if (command === 'plugin:sql|select') return [];
@@ -23,7 +23,7 @@ const sqlHost =
     throw new Error(`unexpected ${command}`);
   };
 
-let host: ReturnType<typeof installFakeHost> | undefined;
+let host: InstalledFakeHost | undefined;
 afterEach(() => {
   sonnerToast.dismiss();
   host?.remove();
@@ -67,7 +67,7 @@ function renderForm() {
 }
 
 const deletes = () =>
-  host!.calls.filter((c) => c.command === 'plugin:sql|execute' && /^delete/i.test((c.args as { query: string }).query));
+  host!.calls.filter((c) => c.cmd === 'plugin:sql|execute' && /^delete/i.test((c.payload as { query: string }).query));
 
 describe('DeleteAllDataForm', () => {
   it.each([
@@ -91,7 +91,7 @@ describe('DeleteAllDataForm', () => {
     await user.click(button());
 
     await vi.waitFor(() => expect(useOnboardingStore.getState().isOnboarded).toBe(false));
-    expect(deletes().map((c) => c.args)).toEqual([
+    expect(deletes().map((c) => c.payload)).toEqual([
       { db: 'sqlite:main.db', query: 'delete from "session"', values: [] },
       { db: 'sqlite:main.db', query: 'delete from "session_rowers"', values: [] },
     ]);

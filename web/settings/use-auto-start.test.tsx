@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
-import { deferred, installFakeHost } from './fake-host';
+import { deferred, installFakeHost, type InstalledFakeHost } from '@/shell/testing/fake-host';
 import { disableFailedText, enableFailedText, useAutoStart } from './use-auto-start';
 
 // Toasts live in a module-wide list: clear them so one case never sees another's.
@@ -26,7 +26,7 @@ function AutoStartProbe() {
 
 type Pending = ReturnType<typeof deferred<unknown>>;
 let pending: Array<{ command: string; answer: Pending }>;
-let host: ReturnType<typeof installFakeHost>;
+let host: InstalledFakeHost;
 
 beforeEach(() => {
   pending = [];
@@ -112,6 +112,6 @@ describe('useAutoStart', () => {
     const user = userEvent.setup();
     render(<AutoStartProbe />);
     await user.click(screen.getByRole('button', { name: 'disable' }));
-    expect(host.calls.filter((c) => c.command.startsWith('plugin:autostart|')).every((c) => JSON.stringify(c.args) === '{}')).toBe(true);
+    expect(host.calls.filter((c) => c.cmd.startsWith('plugin:autostart|')).every((c) => JSON.stringify(c.payload) === '{}')).toBe(true);
   });
 });

@@ -6,14 +6,14 @@ import { useNavigationStore } from './navigation-store';
 import {
   answerPrompt,
   findAdminPasswordField,
-  installFakeHost,
   queryAdminPrompt,
   renderWithHosts,
   setStoredPassword,
 } from './test-support';
+import { installFakeHost, type InstalledFakeHost } from './testing/fake-host';
 import { APP_VERSION } from './version';
 
-let host: ReturnType<typeof installFakeHost>;
+let host: InstalledFakeHost;
 
 beforeEach(() => {
   setStoredPassword('rame2024');

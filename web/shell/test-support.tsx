@@ -1,9 +1,8 @@
-// Helpers shared by the shell's component tests: the mounted hosts, a fake host bridge, a club digest.
+// Helpers shared by the shell's component tests: the mounted hosts, the admin prompt, a club digest.
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast as sonnerToast } from 'sonner';
-import { afterEach, vi } from 'vitest';
-import bridge from '../../config/bridge.json';
+import { afterEach } from 'vitest';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { AlertModalHost, ConfirmModalHost, PromptModalHost } from './modal-dialogs';
 import { Toaster } from './toast';
@@ -51,19 +50,4 @@ export async function answerPrompt(text: string | null) {
   }
   if (text) await userEvent.type(field, text);
   await userEvent.click(screen.getByRole('button', { name: 'Soumettre' }));
-}
-
-/** Stands in for what the desktop host injects: the flag and a bridge whose invoke is a mock. */
-export function installFakeHost(answer: () => Promise<unknown> = () => Promise.resolve(null)) {
-  const invoke = vi.fn((_cmd: string, _payload?: unknown, _headers?: unknown) => answer());
-  const w = window as unknown as Record<string, unknown>;
-  w[bridge.hostFlag] = true;
-  w[bridge.bridgeGlobal] = { label: 'main', invoke };
-  return {
-    invoke,
-    remove() {
-      delete w[bridge.hostFlag];
-      delete w[bridge.bridgeGlobal];
-    },
-  };
 }

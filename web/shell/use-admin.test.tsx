@@ -5,11 +5,11 @@ import { askForAdminAccess, closeApp, hashPassword, isAdminPassword, useAdmin, v
 import {
   answerPrompt,
   findAdminPasswordField,
-  installFakeHost,
   queryAdminPrompt,
   renderWithHosts,
   setStoredPassword,
 } from './test-support';
+import { installFakeHost, type InstalledFakeHost } from './testing/fake-host';
 
 afterEach(() => {
   act(() => useClubOverviewStore.getState().reset());
@@ -124,7 +124,7 @@ describe('askForAdminAccess', () => {
 });
 
 describe('closeApp', () => {
-  let host: ReturnType<typeof installFakeHost>;
+  let host: InstalledFakeHost;
   beforeEach(() => {
     setStoredPassword('rame2024');
     host = installFakeHost();

@@ -5,14 +5,11 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import bridge from '../../../config/bridge.json';
+import { installFakeHost as installSharedFakeHost, type HostCall } from '@/shell/testing/fake-host';
 
 type Json = null | boolean | number | string | Json[] | { [k: string]: Json };
 
-export interface HostCall {
-  cmd: string;
-  payload: unknown;
-  headers?: Record<string, string>;
-}
+export type { HostCall };
 
 export interface FakeHost {
   dir: string;
@@ -87,7 +84,6 @@ export function installFakeHost(): FakeHost {
   const dbPath = join(dir, 'main.db');
   const downloads = join(dir, 'Downloads');
   mkdirSync(downloads);
-  const calls: HostCall[] = [];
   let failure: { match: (call: HostCall) => boolean; text: string } | null = null;
   const gates: Array<{ match: (call: HostCall) => boolean; open: Promise<void> }> = [];
 
@@ -121,28 +117,22 @@ export function installFakeHost(): FakeHost {
     }
   };
 
-  const ipc = {
-    label: 'main',
-    invoke: async (cmd: string, payload?: unknown, headers?: Record<string, string>) => {
-      const call: HostCall = { cmd, payload, headers };
-      calls.push(call);
-      await Promise.resolve();
-      const gate = gates.find((g) => g.match(call));
-      if (gate) {
-        gates.splice(gates.indexOf(gate), 1);
-        await gate.open;
-      }
-      return handle(call);
-    },
-  };
-  Object.defineProperty(window, bridge.bridgeGlobal, { value: ipc, configurable: true, writable: true });
-  Object.defineProperty(window, bridge.hostFlag, { value: true, configurable: true, writable: true });
+  const host = installSharedFakeHost(async (cmd, payload, headers) => {
+    const call: HostCall = { cmd, payload, headers };
+    await Promise.resolve();
+    const gate = gates.find((g) => g.match(call));
+    if (gate) {
+      gates.splice(gates.indexOf(gate), 1);
+      await gate.open;
+    }
+    return handle(call);
+  });
 
   return {
     dir,
     dbPath,
     downloads,
-    calls,
+    calls: host.calls,
     failWhen: (match, text) => {
       failure = { match, text };
     },
@@ -155,6 +145,7 @@ export function installFakeHost(): FakeHost {
     sql: (text) => runSqlite(dbPath, text),
     remove: () => {
       failure = null;
+      host.remove();
       rmSync(dir, { recursive: true, force: true });
     },
   };
