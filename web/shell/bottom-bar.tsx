@@ -38,17 +38,12 @@ export function NavButton({ page, currentPage, setPage, icon: Icon, label }: Nav
     }
   };
 
-  // The wave pattern is a background image: kept out of the merge so it does not replace the grey.
   const className = mergeClassNames(
     'flex-1 overflow-hidden rounded-md border bg-white shadow-md',
-    isCurrent && 'border-steel-blue-900 bg-gray-100',
+    isCurrent && 'border-steel-blue-900 bg-gray-100 bg-pattern',
   );
   return (
-    <button
-      type="button"
-      aria-current={isCurrent ? 'page' : undefined}
-      className={isCurrent ? `${className} bg-pattern` : className}
-      onClick={onClick}
+    <button type="button" aria-current={isCurrent ? 'page' : undefined} className={className} onClick={onClick}
     >
       <span className="bg-radial-white flex h-full w-full items-center justify-center gap-2 px-4 py-3 text-sm font-medium text-steel-blue-800">
         <Icon className="h-4 w-4" aria-hidden="true" />
