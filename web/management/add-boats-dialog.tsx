@@ -7,6 +7,7 @@ import { useClubOverviewStore } from '@/model/club-overview-store';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { Label } from '@/shell/ui/label';
+import { BulkAddFields } from './bulk-add-fields';
 import { addOneByOne, boatBulkAddTexts, reportBulkAdd, splitNames } from './bulk-add';
 
 export function AddBoatsDialog() {
@@ -31,17 +32,14 @@ export function AddBoatsDialog() {
       <Dialog open={open} onOpenChange={setOpen}>
         {open && (
           <DialogContent title="Ajouter des bateaux">
-            <div className="flex flex-col gap-4">
-              <Label className="flex flex-col gap-1">
-                Ajouter un ou plusieurs bateaux (un par ligne)
-                <textarea
-                  rows={10}
-                  className="input mt-1 resize-y"
-                  placeholder={'bateau 1 \nbateau 2 \nbateau 3 \n...'}
-                  value={text}
-                  onChange={(event) => setText(event.target.value)}
-                />
-              </Label>
+            <BulkAddFields
+              label="Ajouter un ou plusieurs bateaux (un par ligne)"
+              placeholder={'bateau 1 \nbateau 2 \nbateau 3 \n...'}
+              text={text}
+              onTextChange={setText}
+              addLabel="Ajouter le ou les bateaux"
+              onAdd={addBoats}
+            >
               <Label className="flex flex-col gap-1">
                 Importer en tant que
                 <select className="input mt-1" value={type} onChange={(event) => setType(event.target.value as BoatType)}>
@@ -52,10 +50,7 @@ export function AddBoatsDialog() {
                   ))}
                 </select>
               </Label>
-              <Button type="button" className="w-full" onClick={addBoats}>
-                Ajouter le ou les bateaux
-              </Button>
-            </div>
+            </BulkAddFields>
           </DialogContent>
         )}
       </Dialog>

@@ -12,6 +12,7 @@ import { Label } from '@/shell/ui/label';
 import { AllRowersStatistics } from './statistics/all-rowers-statistics';
 import { RowerStatistics } from './statistics/rower-statistics';
 import { addOneByOne, reportBulkAdd, rowerBulkAddTexts, splitNames } from './bulk-add';
+import { BulkAddFields } from './bulk-add-fields';
 import { BulkRowerEditForm } from './bulk-rower-edit-form';
 import { defaultPageSize, normalizePageSize, pageCount, pageSizes, paginate } from './paginate';
 import { CategoryOptions, TypeOptions } from './rower-choices';
@@ -73,17 +74,14 @@ export function RowersTab() {
         <Dialog open={addOpen} onOpenChange={setAddOpen}>
           {addOpen && (
             <DialogContent title="Ajouter des rameurs">
-              <div className="flex flex-col gap-4">
-                <Label className="flex flex-col gap-1">
-                  Ajouter un ou plusieurs rameurs (un par ligne)
-                  <textarea
-                    rows={10}
-                    className="input mt-1 resize-y"
-                    placeholder={'Rameur 1 \nRameur 2 \nRameur 3'}
-                    value={addText}
-                    onChange={(event) => setAddText(event.target.value)}
-                  />
-                </Label>
+              <BulkAddFields
+                label="Ajouter un ou plusieurs rameurs (un par ligne)"
+                placeholder={'Rameur 1 \nRameur 2 \nRameur 3'}
+                text={addText}
+                onTextChange={setAddText}
+                addLabel="Ajouter le ou les rameurs"
+                onAdd={addRowers}
+              >
                 <Label className="flex flex-col gap-1">
                   Catégorie par défaut
                   <select
@@ -100,10 +98,7 @@ export function RowersTab() {
                     <TypeOptions noneValue="" />
                   </select>
                 </Label>
-                <Button type="button" className="w-full" onClick={addRowers}>
-                  Ajouter le ou les rameurs
-                </Button>
-              </div>
+              </BulkAddFields>
             </DialogContent>
           )}
         </Dialog>

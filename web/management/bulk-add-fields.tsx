@@ -1,0 +1,36 @@
+// The body of the bulk-add dialogs: a one-name-per-line text, the defaults the caller gives, and the add button.
+import type { ReactNode } from 'react';
+import { Button } from '@/shell/ui/button';
+import { Label } from '@/shell/ui/label';
+
+export interface BulkAddFieldsProps {
+  label: string;
+  placeholder: string;
+  text: string;
+  onTextChange: (text: string) => void;
+  /** The labelled selects of the values every added item gets. */
+  children: ReactNode;
+  addLabel: string;
+  onAdd: () => void;
+}
+
+export function BulkAddFields({ label, placeholder, text, onTextChange, children, addLabel, onAdd }: BulkAddFieldsProps) {
+  return (
+    <div className="flex flex-col gap-4">
+      <Label className="flex flex-col gap-1">
+        {label}
+        <textarea
+          rows={10}
+          className="input mt-1 resize-y"
+          placeholder={placeholder}
+          value={text}
+          onChange={(event) => onTextChange(event.target.value)}
+        />
+      </Label>
+      {children}
+      <Button type="button" className="w-full" onClick={onAdd}>
+        {addLabel}
+      </Button>
+    </div>
+  );
+}
