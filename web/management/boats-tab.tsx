@@ -13,7 +13,7 @@ import { BoatInformationDialog } from './statistics/boat-information';
 import { AddBoatsDialog } from './add-boats-dialog';
 import { BoatLevelDialog } from './boat-level-dialog';
 import { acceptedName } from './name-answer';
-import { SearchField, TabFrame } from './tab-frame';
+import { GroupHeader, SearchField, TabFrame } from './tab-frame';
 
 export function ToolbarToggleButton({
   children,
@@ -132,12 +132,7 @@ export function BoatsTab() {
         <div className="grid grid-cols-2 gap-2 pb-2">
           {items.map((item) =>
             item.kind === 'header' ? (
-              <h3
-                key={item.key}
-                className="sticky top-0 z-10 col-span-2 bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900"
-              >
-                {item.label}
-              </h3>
+              <GroupHeader key={item.key} label={item.label} columns={2} />
             ) : (
               <BoatRow key={item.key} boat={item.boat} />
             ),

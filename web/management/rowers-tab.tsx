@@ -18,7 +18,7 @@ import { defaultPageSize, normalizePageSize, pageCount, pageSizes, paginate } fr
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { RowerEditDialog } from './rower-edit-dialog';
 import { getRowerCardBadge, groupPageByCategory, selectShownRowers } from './rower-list';
-import { IconButton, SearchField, TabFrame } from './tab-frame';
+import { GroupHeader, IconButton, SearchField, TabFrame } from './tab-frame';
 import { useLocalStorage } from './use-local-storage';
 
 export const pageSizeStorageKey = 'rower-crud-page-size';
@@ -149,12 +149,7 @@ export function RowersTab() {
         <div className="grid grid-cols-3 gap-2 pb-2">
           {items.map((item) =>
             item.kind === 'header' ? (
-              <h3
-                key={item.key}
-                className="sticky top-0 z-10 col-span-3 bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900"
-              >
-                {item.label}
-              </h3>
+              <GroupHeader key={item.key} label={item.label} columns={3} />
             ) : (
               <RowerCard
                 key={item.key}

@@ -1,4 +1,5 @@
-// The frame the management tabs share: a white panel with a steel-blue title bar, and the toolbar's search field.
+// The frame the management tabs share: a white panel with a steel-blue title bar, the toolbar's search field,
+// the sticky group headers of the card grids and the cards' icon buttons.
 import type { ReactNode } from 'react';
 import { Search } from 'lucide-react';
 import { Input } from '@/shell/ui/input';
@@ -35,6 +36,17 @@ export function SearchField({
         className="mt-0 pl-10"
       />
     </div>
+  );
+}
+
+const columnSpans = { 2: 'col-span-2', 3: 'col-span-3' } as const;
+
+/** A group's header across a card grid of `columns` columns, stuck to the top while its group scrolls under it. */
+export function GroupHeader({ label, columns }: { label: string; columns: keyof typeof columnSpans }) {
+  return (
+    <h3 className={`sticky top-0 z-10 ${columnSpans[columns]} bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900`}>
+      {label}
+    </h3>
   );
 }
 
