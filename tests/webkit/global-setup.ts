@@ -1,5 +1,8 @@
 // Once per run: a private X display and one WebKitWebDriver on it, handed to the test files.
 // Both are stopped at teardown, and also when the run ends early on a signal or an exit.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
 import { startVirtualDisplay, type VirtualDisplay } from './display';
 import { startWebKitWebDriver, type DriverProcess } from './webdriver';
@@ -10,18 +13,40 @@ declare module 'vitest' {
   }
 }
 
+const FRENCH = 'fr_FR.UTF-8';
+
+/**
+ * WebKitGTK takes its language from the C locale, so French must exist as a compiled locale.
+ * When the system lacks it, it is compiled once into the build folder and found through LOCPATH.
+ */
+function frenchLocaleEnvironment(): NodeJS.ProcessEnv {
+  const installed = execFileSync('locale', ['-a'], { encoding: 'utf8' }).split('\n');
+  if (installed.some((name) => name.toLowerCase().replace('-', '') === 'fr_fr.utf8')) return {};
+  const folder = resolve(process.env.BUILD_DIR ?? 'build', 'webkit-locale');
+  if (!existsSync(join(folder, FRENCH, 'LC_CTYPE'))) {
+    mkdirSync(folder, { recursive: true });
+    execFileSync('localedef', ['-i', 'fr_FR', '-f', 'UTF-8', join(folder, FRENCH)], { stdio: 'ignore', timeout: 60_000 });
+  }
+  return { LOCPATH: folder };
+}
+
 /** The web view's environment as a French user in Paris would have it. */
-export const browserEnvironment = (display: string): NodeJS.ProcessEnv => ({
-  ...process.env,
-  DISPLAY: display,
-  TZ: 'Europe/Paris',
-  LANG: 'fr_FR.UTF-8',
-  LANGUAGE: 'fr_FR:fr',
-  LC_ALL: '',
-  // No GPU here; software rendering keeps the web process from probing for one.
-  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-  LIBGL_ALWAYS_SOFTWARE: '1',
-});
+export function browserEnvironment(display: string): NodeJS.ProcessEnv {
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    ...frenchLocaleEnvironment(),
+    DISPLAY: display,
+    TZ: 'Europe/Paris',
+    LANG: FRENCH,
+    LANGUAGE: 'fr_FR:fr',
+  };
+  // Without compositing, WebKitGTK never answers a screenshot.
+  delete env.WEBKIT_DISABLE_COMPOSITING_MODE;
+  delete env.LC_ALL;
+  delete env.LC_CTYPE;
+  delete env.LC_MESSAGES;
+  return env;
+}
 
 export default async function setup(project: TestProject) {
   let display: VirtualDisplay | undefined;

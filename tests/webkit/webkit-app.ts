@@ -5,7 +5,7 @@ import { join, resolve } from 'node:path';
 import { expect, inject } from 'vitest';
 import { startTestHost, type TestHost } from '../e2e/harness';
 import { describeQuery, FIND_SCRIPT, serializeQuery, type NameMatcher, type Query } from './page-queries';
-import { waitUntil, WebDriverSession, type ElementRef } from './webdriver';
+import { Keys, StopWaiting, waitUntil, WebDriverError, WebDriverSession, type ElementRef } from './webdriver';
 
 export const role = (name: string, accessibleName?: NameMatcher, options: { exact?: boolean } = {}): Query => ({
   kind: 'role',
@@ -61,10 +61,22 @@ export class WebKitApp {
     return isQuery(target) ? this.get(target, within) : Promise.resolve(target);
   }
 
-  /** A real click on the element (WebDriver scrolls it into view and checks it can be hit). */
-  async click(target: Target, within?: ElementRef) {
+  /**
+   * A real click on the element (WebDriver scrolls it into view and checks it can be hit). While
+   * something covers it, such as a toast over the bottom bar, the click is tried again.
+   */
+  async click(target: Target, within?: ElementRef, timeoutMs = 10_000) {
     const element = await this.resolve(target, within);
-    await this.browser.click(element);
+    await waitUntil(async () => {
+      try {
+        await this.browser.click(element);
+        return true;
+      } catch (error) {
+        const retry = error instanceof WebDriverError && ['element click intercepted', 'element not interactable'].includes(error.code);
+        if (!retry) throw new StopWaiting(error);
+        throw error;
+      }
+    }, 'the element to take a click', timeoutMs, 250);
     return element;
   }
 
@@ -73,6 +85,22 @@ export class WebKitApp {
     const element = await this.resolve(target, within);
     await this.browser.clear(element);
     if (value) await this.browser.sendKeys(element, value);
+    return element;
+  }
+
+  /**
+   * Types a date (YYYY-MM-DD) or date and time (YYYY-MM-DDTHH:mm) into a date field the way a
+   * French user does in WebKit's segmented field: day, month, year, hours, minutes, Tab between
+   * them (WebKit does not move to the next segment by itself when keys are sent).
+   */
+  async fillDate(target: Target, value: string, within?: ElementRef) {
+    const match = /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2}))?$/.exec(value);
+    if (!match) throw new Error(`not a date text: ${value}`);
+    const [, year, month, day, hours, minutes] = match;
+    const segments = hours === undefined ? [day, month, year] : [day, month, year, hours, minutes];
+    const element = await this.resolve(target, within);
+    await this.browser.clear(element);
+    await this.browser.sendKeys(element, segments.join(Keys.tab));
     return element;
   }
 

@@ -1,0 +1,155 @@
+// Taking a boat out and bringing it back in WebKitGTK, then finding the outing in main.db and on the
+// logbook page. The dates are typed into WebKit's own date fields, and read back as it shows them.
+import { describe, expect, it } from 'vitest';
+import { envelope, queryMainDb } from '../e2e/harness';
+import type { ElementRef } from './webdriver';
+import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
+
+const rowers = [
+  { id: 'rower-alice', name: 'Alice', category: 'Senior', type: 'competitor' },
+  { id: 'rower-bob', name: 'Bob', category: 'J14', type: 'recreational' },
+];
+const boats = [
+  { id: 'boat-skiff', name: 'Skiff', isInMaintenance: false, type: 'ONE_ROWER_COXLESS' },
+  { id: 'boat-double', name: 'Double', isInMaintenance: false, type: 'TWO_ROWERS_COXLESS' },
+];
+const routes = [{ id: 'route-lac', name: 'Tour du lac' }];
+
+const storage = {
+  'onboarding-storage': envelope({ isOnboarded: true }),
+  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes, rowers }, coachNote: '' }),
+};
+
+const available = role('region', 'Bateaux disponibles', { exact: true });
+const onWater = role('region', "Bateaux en cours d'utilisation", { exact: true });
+
+/** The local minute of `at` in `timeZone`, as a datetime-local field holds it. */
+function localMinute(at: Date, timeZone: string): string {
+  const parts = Object.fromEntries(
+    new Intl.DateTimeFormat('en-GB', {
+      timeZone,
+      year: 'numeric',
+      month: '2-digit',
+      day: '2-digit',
+      hour: '2-digit',
+      minute: '2-digit',
+      hourCycle: 'h23',
+    })
+      .formatToParts(at)
+      .map((p) => [p.type, p.value]),
+  );
+  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
+}
+
+/** The minutes the clock may have shown between `before` and `after`. */
+function minutesBetween(before: Date, after: Date, timeZone: string): string[] {
+  const shown = new Set<string>();
+  for (let t = before.getTime() - 60_000; t <= after.getTime() + 60_000; t += 30_000) shown.add(localMinute(new Date(t), timeZone));
+  return [...shown];
+}
+
+async function chooseRower(app: WebKitApp, dialog: ElementRef, typed: string, option: string) {
+  await app.fill(label('Rameurs', { exact: true }), typed, dialog);
+  await app.click(css('[id*="-option-"]', option), dialog);
+  await app.waitForGone(css('[id*="-option-"]'), dialog);
+  await app.get(text(option, { exact: true }), dialog);
+}
+
+async function openStartDialog(app: WebKitApp, boat: string) {
+  await app.click(role('button', new RegExp(`^${boat}`)), await app.get(available));
+  return app.get(role('dialog', 'Commencer une sortie'));
+}
+
+describe('outings in WebKitGTK', () => {
+  it('starts a session through an override, ends it with an incident, writes it to main.db and lists it in the logbook', () =>
+    withWebKitApp({ storage }, async (app) => {
+      const opened = new Date();
+      const start = await openStartDialog(app, 'Skiff');
+      const startField = await app.get(label('Date et heure du début'), start);
+      // The field opens on the current local minute, in the web view's own zone.
+      expect(minutesBetween(opened, new Date(), 'Europe/Paris')).toContain(await app.value(startField));
+
+      await app.fillDate(startField, '2024-03-17T09:05');
+      expect(await app.value(startField)).toBe('2024-03-17T09:05');
+      await app.selectOption(label('Parcours', { exact: true }), 'route-lac', start);
+      await chooseRower(app, start, 'ali', 'Alice (Senior - Compétiteur)');
+      await chooseRower(app, start, 'bob', 'Bob (J14 - Loisir)');
+      await app.selectOption(label('Durée estimée'), '90', start);
+      await app.fill(label('Commentaire'), 'vent de face', start);
+      await app.click(role('button', 'Commencer la sortie'), start);
+
+      const overlay = await app.get(role('alertdialog', 'Vérification de la sortie'));
+      await app.get(text('Le bateau "Skiff" nécessite'), overlay);
+      await app.click(role('button', 'Commencer la sortie'), overlay);
+
+      const row = await app.get(role('button', /^Skiff/), await app.get(onWater));
+      expect(await app.textOf(row)).toContain('Direction "Tour du lac" - Retour prévu le 17/03/2024 10:35');
+      const [session] = (await app.storedState('sessions')).session;
+      expect(session).toMatchObject({
+        startDateTime: '2024-03-17T08:05:00.000Z',
+        estimatedEndDateTime: '2024-03-17T09:35:00.000Z',
+        route: { id: 'route-lac' },
+      });
+
+      await app.click(row);
+      const end = await app.get(role('dialog', 'Terminer une sortie'));
+      const endField = await app.get(label('Date et heure de la fin'), end);
+      await app.fillDate(endField, '2024-03-17T10:20');
+      expect(await app.value(endField)).toBe('2024-03-17T10:20');
+      await app.fill(label('Commentaire'), 'retour calme', end);
+      await app.click(label('Il y a eu un incident pendant cette sortie'), end);
+      await app.fill(css('textarea[placeholder^="Décrivez l\'incident"]'), 'Dérive abîmée', end);
+      await app.click(role('button', 'Terminer la sortie'), end);
+      await app.get(text('La fin de la sortie a bien été enregistrée'));
+      await app.waitForGone(role('dialog', 'Terminer une sortie'));
+      await app.get(role('button', /^Skiff/), await app.get(available));
+
+      const [incident] = (await app.storedState('incidents')).incidents;
+      expect(incident).toEqual({
+        id: expect.stringMatching(/^incident-/),
+        message: 'Dérive abîmée',
+        sessionId: session.id,
+        datetime: '2024-03-17T09:20:00.000Z',
+        boatId: 'boat-skiff',
+      });
+      expect((await app.storedState('sessions')).session).toEqual([]);
+
+      const dataDir = app.host.dataDir;
+      expect(queryMainDb(dataDir, 'select * from session')).toEqual([
+        {
+          id: session.id,
+          boat_id: 'boat-skiff',
+          start_date_time: '2024-03-17T09:05',
+          estimated_end_date_time: '2024-03-17T10:35',
+          route_id: 'route-lac',
+          end_date_time: '2024-03-17T10:20',
+          incident_id: incident.id,
+          comment: 'retour calme',
+        },
+      ]);
+      expect(queryMainDb(dataDir, 'select session_id, rower_id from session_rowers order by rower_id')).toEqual([
+        { session_id: session.id, rower_id: 'rower-alice' },
+        { session_id: session.id, rower_id: 'rower-bob' },
+      ]);
+
+      await app.click(role('button', 'Logbook', { exact: true }));
+      const history = await app.get(role('region', 'Historique des sorties'));
+      const listed = await app.get(role('listitem'), history);
+      const shown = (await app.textOf(listed)).replace(/\s+/g, ' ');
+      expect(shown).toContain('17/03/2024');
+      expect(shown).toContain('09:05 - 10:20');
+      expect(shown).toContain('01h15');
+      expect(shown).toContain('Skiff | Tour du lac');
+      expect(shown).toContain('Alice, Bob');
+      const incidents = await app.get(role('region', 'Historique des incidents'));
+      expect(await app.textOf(await app.get(role('listitem'), incidents))).toContain('Dérive abîmée');
+    }));
+
+  it('opens the start field on the local minute west of UTC too', () =>
+    withWebKitApp({ storage, timeZone: 'America/New_York' }, async (app) => {
+      const opened = new Date();
+      const start = await openStartDialog(app, 'Double');
+      const startField = await app.get(label('Date et heure du début'), start);
+      expect(minutesBetween(opened, new Date(), 'America/New_York')).toContain(await app.value(startField));
+    }));
+});
