@@ -1,13 +1,14 @@
 // Writes an export into the user's Downloads folder through the host's file service.
 // The body is the file's raw bytes; the name and the base folder travel in the path/options headers.
 import { invoke } from '@/bridge/invoke';
+import { optionsHeader, pathHeader } from '@/bridge/protocol';
 
 /** The file service's code for the Downloads folder; paths are relative to it. */
 export const DOWNLOAD_BASE_DIR = 7;
 
 const fileHeaders = (fileName: string) => ({
-  path: encodeURIComponent(fileName),
-  options: JSON.stringify({ baseDir: DOWNLOAD_BASE_DIR }),
+  [pathHeader]: encodeURIComponent(fileName),
+  [optionsHeader]: JSON.stringify({ baseDir: DOWNLOAD_BASE_DIR }),
 });
 
 /** Rejects with the service's error text when the file cannot be written. */
