@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ namespace vantrel::shell::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The command endpoint's origin: kEndpointBase without its closing "/".
+constexpr std::string_view kEndpointOrigin = kEndpointBase.substr(0, kEndpointBase.size() - 1);
 
 // --- The shell's state, owned by build_and_run for the life of the loop (main thread only) ----------------
 
@@ -122,38 +126,44 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   g_bytes_unref(bytes);
 }
 
-// The part of `uri` after "<scheme>://localhost"; empty when it names another host.
-std::string path_after_origin(std::string_view uri, std::string_view origin) {
-  if (!uri.starts_with(origin)) return {};
+// The part of `uri` after `origin` (possibly empty); nothing when `uri` names another origin.
+std::optional<std::string_view> path_after_origin(std::string_view uri, std::string_view origin) {
+  if (!uri.starts_with(origin)) return std::nullopt;
   uri.remove_prefix(origin.size());
-  if (!uri.empty() && uri[0] != '/' && uri[0] != '?' && uri[0] != '#') return {};  // "localhostx"
-  return std::string(uri);
+  if (!uri.empty() && uri[0] != '/' && uri[0] != '?' && uri[0] != '#') return std::nullopt;  // "localhostx"
+  return uri;
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   if (g_shell == nullptr) return;
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  const auto page = context::handle_page_request(*g_shell->app.embedded_files, path_after_origin(uri, kAppOrigin));
+  const auto page = context::handle_page_request(*g_shell->app.embedded_files,
+                                                 std::string(path_after_origin(uri, kAppOrigin).value_or("")));
   finish_request(request, page.status, page.content_type,
                  {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}}, page.body);
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-  std::string body;
+// Reads the whole request body into `body` (/* OUT: */). On a read error answers false with its message in
+// `error_text`: a cut body must never reach a command (a file write would store it cut).
+bool read_body(WebKitURISchemeRequest* request, std::string& body, std::string& error_text) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
+  if (stream == nullptr) return true;
   char buffer[65536];
+  bool complete = true;
   for (;;) {
     GError* error = nullptr;
     const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-    if (got <= 0) {
+    if (got < 0) {
+      error_text = error ? error->message : "unknown error";
       if (error) g_error_free(error);
+      complete = false;
       break;
     }
+    if (got == 0) break;
     body.append(buffer, static_cast<std::size_t>(got));
   }
   g_object_unref(stream);
-  return body;
+  return complete;
 }
 
 struct PendingAnswer {
@@ -175,7 +185,7 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
   Request r;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   r.method = method ? method : "GET";
-  r.path = path_after_origin(webkit_uri_scheme_request_get_uri(request), "ipc://localhost");
+  r.path = std::string(path_after_origin(webkit_uri_scheme_request_get_uri(request), kEndpointOrigin).value_or(""));
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
     const char* name = nullptr;
@@ -183,7 +193,12 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
     soup_message_headers_iter_init(&iter, headers);
     while (soup_message_headers_iter_next(&iter, &name, &value)) r.headers.emplace_back(name, value);
   }
-  r.body = read_body(request);
+  if (std::string error_text; !read_body(request, r.body, error_text)) {
+    finish_request(request, 500, "text/plain; charset=utf-8",
+                   {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}},
+                   "the request body could not be read: " + error_text);
+    return;
+  }
   // The sender's label: the window that owns the requesting web view.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   for (const auto& w : g_shell->windows) {
@@ -199,12 +214,7 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
 // --- Navigation policy ----------------------------------------------------------------------------------
 
 bool is_app_address(std::string_view uri) {
-  if (uri == kAppOrigin) return true;
-  if (uri.starts_with(kAppOrigin) && uri.size() > kAppOrigin.size()) {
-    const char next = uri[kAppOrigin.size()];
-    return next == '/' || next == '?' || next == '#';
-  }
-  return uri == "about:blank" || uri == "about:srcdoc";
+  return path_after_origin(uri, kAppOrigin).has_value() || uri == "about:blank" || uri == "about:srcdoc";
 }
 
 // Keeps every frame on the app origin, so no foreign page ever runs where the bridge and its key are.
@@ -229,7 +239,8 @@ void on_window_destroy(GtkWidget* widget, gpointer) {
 }
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
-  const char* allow[] = {"vantrel://localhost/*", nullptr};
+  const std::string app_pages = std::string(kAppOrigin) + "/*";
+  const char* allow[] = {app_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
