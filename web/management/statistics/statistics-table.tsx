@@ -1,4 +1,9 @@
-// A bordered, scrolling table of text records under ordered column titles.
+// A bordered, scrolling table of text records under ordered column titles, and its use for the
+// sessions and durations of every boat or rower.
+import type { ClubStatistics } from './statistics-figures';
+import { formatDuration } from './format-duration';
+import { averageDuration } from './statistics-figures';
+
 export interface StatisticsTableProps<K extends string> {
   headers: Record<K, string>;
   stats: Array<Record<K, string>>;
@@ -33,4 +38,25 @@ export function StatisticsTable<K extends string>({ headers, stats }: Statistics
       </table>
     </div>
   );
+}
+
+export interface NamedDurations extends ClubStatistics {
+  name: string;
+}
+
+/** One line per item: its name under `nameTitle`, its number of sessions, total and average duration. */
+export function DurationsTable({ nameTitle, rows }: { nameTitle: string; rows: readonly NamedDurations[] }) {
+  const headers = {
+    name: nameTitle,
+    count: 'Nombre de sessions',
+    totalDuration: 'Durée totale',
+    averageDuration: 'Durée moyenne / session',
+  };
+  const stats = rows.map((row) => ({
+    name: row.name,
+    count: String(row.count),
+    totalDuration: formatDuration(row.totalDuration),
+    averageDuration: formatDuration(averageDuration(row)),
+  }));
+  return <StatisticsTable headers={headers} stats={stats} />;
 }
