@@ -2,6 +2,7 @@
 // logbook page. The dates are typed into WebKit's own date fields, and read back as it shows them.
 import { describe, expect, it } from 'vitest';
 import { envelope, queryMainDb } from '../e2e/harness';
+import { minutesBetween } from './clock';
 import type { ElementRef } from './webdriver';
 import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
@@ -22,31 +23,6 @@ const storage = {
 
 const available = role('region', 'Bateaux disponibles', { exact: true });
 const onWater = role('region', "Bateaux en cours d'utilisation", { exact: true });
-
-/** The local minute of `at` in `timeZone`, as a datetime-local field holds it. */
-function localMinute(at: Date, timeZone: string): string {
-  const parts = Object.fromEntries(
-    new Intl.DateTimeFormat('en-GB', {
-      timeZone,
-      year: 'numeric',
-      month: '2-digit',
-      day: '2-digit',
-      hour: '2-digit',
-      minute: '2-digit',
-      hourCycle: 'h23',
-    })
-      .formatToParts(at)
-      .map((p) => [p.type, p.value]),
-  );
-  return `${parts.year}-${parts.month}-${parts.day}T${parts.hour}:${parts.minute}`;
-}
-
-/** The minutes the clock may have shown between `before` and `after`. */
-function minutesBetween(before: Date, after: Date, timeZone: string): string[] {
-  const shown = new Set<string>();
-  for (let t = before.getTime() - 60_000; t <= after.getTime() + 60_000; t += 30_000) shown.add(localMinute(new Date(t), timeZone));
-  return [...shown];
-}
 
 async function chooseRower(app: WebKitApp, dialog: ElementRef, typed: string, option: string) {
   await app.fill(label('Rameurs', { exact: true }), typed, dialog);

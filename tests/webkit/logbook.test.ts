@@ -1,0 +1,153 @@
+// The logbook page in WebKitGTK: finished sessions by page with French dates, and exports of a
+// range, under the administrator password, into the test host's Downloads folder; east and west of UTC.
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { strFromU8, unzipSync } from 'fflate';
+import { describe, expect, it } from 'vitest';
+import { envelope, hostPaths } from '../e2e/harness';
+import { minutesBetween } from './clock';
+import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
+
+const adminPassword = 'rame2024';
+const digest = createHash('sha256').update(adminPassword, 'utf8').digest('hex');
+
+const storage = {
+  'onboarding-storage': envelope({ isOnboarded: true }),
+  clubOverview: envelope({
+    clubOverview: {
+      club: { password: digest },
+      boats: [{ id: 'b1', name: 'Héron', type: 'ONE_ROWER_COXLESS' }],
+      routes: [{ id: 'r1', name: 'Lac' }],
+      rowers: [
+        { id: 'ra', name: 'Élodie' },
+        { id: 'rb', name: 'Bruno' },
+      ],
+    },
+    coachNote: '',
+  }),
+  incidents: envelope({
+    incidents: [{ id: 'i1', message: 'Coque rayée', sessionId: 's03', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' }],
+  }),
+};
+
+const pad = (n: number) => String(n).padStart(2, '0');
+
+/** 30 sessions, one a day from 1 March 2024 at 09:00, written outside the app once it has migrated the file. */
+function seedSessions(dataDir: string) {
+  const values = Array.from({ length: 30 }, (_, i) => {
+    const day = `2024-03-${pad(i + 1)}`;
+    const comment = i === 2 ? "'Vent fort, vagues'" : 'NULL';
+    const incident = i === 2 ? "'i1'" : 'NULL';
+    return `('s${pad(i + 1)}', 'b1', '${day}T09:00', NULL, 'r1', '${day}T10:30', ${incident}, ${comment})`;
+  });
+  const crews = Array.from({ length: 30 }, (_, i) => `('s${pad(i + 1)}', 'ra'), ('s${pad(i + 1)}', 'rb')`);
+  execFileSync('sqlite3', [
+    hostPaths(dataDir).mainDb,
+    `INSERT INTO session (id, boat_id, start_date_time, estimated_end_date_time, route_id, end_date_time, incident_id, comment) VALUES ${values.join(', ')};
+     INSERT INTO session_rowers (session_id, rower_id) VALUES ${crews.join(', ')};`,
+  ]);
+}
+
+const sessionsPanel = role('region', 'Historique des sorties');
+
+async function sessionRows(app: WebKitApp) {
+  return app.findAll(role('listitem'), await app.get(sessionsPanel));
+}
+
+async function rowTexts(app: WebKitApp) {
+  const rows = await sessionRows(app);
+  return Promise.all(rows.map(async (row) => (await app.textOf(row)).replace(/\s+/g, ' ')));
+}
+
+/** Opens the logbook (which migrates main.db), seeds 30 sessions and shows them. */
+async function openLogbookWithSessions(app: WebKitApp) {
+  await app.click(role('button', 'Logbook', { exact: true }));
+  await app.get(text('Aucune session', { exact: true }));
+  seedSessions(app.host.dataDir);
+  await app.reload();
+  await app.click(role('button', 'Logbook', { exact: true }));
+  await app.get(text('Page 1 sur 2', { exact: true }), await app.get(sessionsPanel));
+}
+
+async function answerPassword(app: WebKitApp) {
+  const prompt = await app.get(role('dialog', 'Mot de passe admin'));
+  await app.fill(css('input'), adminPassword, prompt);
+  await app.click(role('button', 'Soumettre'), prompt);
+  await app.waitForGone(role('dialog', 'Mot de passe admin'));
+}
+
+describe('logbook page in WebKitGTK', () => {
+  it('pages through the sessions newest first, with dates in the French form', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await openLogbookWithSessions(app);
+      let rows = await rowTexts(app);
+      expect(rows).toHaveLength(24);
+      expect(rows[0]).toContain('30/03/2024');
+      expect(rows[0]).toContain('09:00 - 10:30');
+      expect(rows[0]).toContain('01h30');
+      expect(rows[0]).toContain('Héron | Lac');
+      expect(rows[0]).toContain('Élodie, Bruno');
+      expect(rows[23]).toContain('07/03/2024');
+
+      await app.click(role('button', 'Page suivante'));
+      await app.get(text('Page 2 sur 2', { exact: true }), await app.get(sessionsPanel));
+      rows = await rowTexts(app);
+      expect(rows).toHaveLength(6);
+      expect(rows[5]).toContain('01/03/2024');
+      expect(await app.browser.enabled(await app.get(role('button', 'Page suivante')))).toBe(false);
+      const incidents = await app.get(role('region', 'Historique des incidents'));
+      expect(await app.textOf(await app.get(role('listitem'), incidents))).toContain('Coque rayée');
+    }));
+
+  it.each(['Europe/Paris', 'America/New_York'])('exports a range to CSV, then ODS, XLSX and JSON, in the Downloads folder (%s)', (timeZone) =>
+    withWebKitApp({ storage, timeZone }, async (app) => {
+      await openLogbookWithSessions(app);
+      const downloads = hostPaths(app.host.dataDir).downloads;
+
+      await app.click(role('button', 'Exporter'));
+      await answerPassword(app);
+      const dialog = await app.get(role('dialog', "Exporter l'historique des sorties"));
+      const from = await app.fillDate(label('Depuis le'), '2024-03-02', dialog);
+      const to = await app.fillDate(label("Jusqu'au"), '2024-03-04', dialog);
+      expect([await app.value(from), await app.value(to)]).toEqual(['2024-03-02', '2024-03-04']);
+      await app.selectOption(label('Type de fichier'), 'csv', dialog);
+      const before = new Date();
+      await app.click(role('button', 'Exporter'), dialog);
+      await app.get(text('Export réalisé avec succès'), dialog, 20_000);
+      const after = new Date();
+
+      const files = readdirSync(downloads);
+      expect(files).toHaveLength(1);
+      const [, stamp] = /^Vantrel_sessions_(\d{4}-\d\d-\d\d-\d\d-\d\d)\.csv$/.exec(files[0]) ?? [];
+      // Named after the local time of the web view's zone.
+      const expectedStamps = minutesBetween(before, after, timeZone).map((m) => m.replace(/[T:]/g, '-'));
+      expect(expectedStamps).toContain(stamp);
+
+      const csv = readFileSync(join(downloads, files[0]), 'utf8');
+      const lines = csv.split('\n');
+      expect(lines).toHaveLength(4);
+      expect(lines.slice(1).map((l) => l.split(',')[0])).toEqual(['s04', 's03', 's02']);
+      expect(lines[2]).toContain(',"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,');
+      expect(lines[2]).toContain('2024-03-03T09:00');
+
+      // The other writers, in the same engine: each file lands beside the first and reads back.
+      for (const type of ['ods', 'xlsx', 'json'] as const) {
+        await app.click(role('button', 'Créer un nouveau export'), dialog);
+        await app.selectOption(label('Type de fichier'), type, dialog);
+        await app.click(role('button', 'Exporter'), dialog);
+        await app.get(text('Export réalisé avec succès'), dialog, 20_000);
+      }
+      const byType = (ext: string) => readFileSync(join(downloads, files[0].replace(/\.csv$/, `.${ext}`)));
+      const ods = unzipSync(new Uint8Array(byType('ods')));
+      expect(strFromU8(ods.mimetype)).toBe('application/vnd.oasis.opendocument.spreadsheet');
+      expect(strFromU8(ods['content.xml']).match(/<table:table-row>/g)).toHaveLength(4);
+      const xlsx = unzipSync(new Uint8Array(byType('xlsx')));
+      expect(Object.keys(xlsx)).toContain('xl/workbook.xml');
+      expect(JSON.stringify(JSON.parse(byType('json').toString('utf8')))).toContain('Vent fort, vagues');
+
+      await app.click(role('button', 'Revenir à la liste des sorties'), dialog);
+      await app.waitForGone(role('dialog'));
+    }));
+});
