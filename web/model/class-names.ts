@@ -5,7 +5,7 @@ import { extendTailwindMerge } from 'tailwind-merge';
 
 export type { ClassValue };
 
-const twMerge = extendTailwindMerge({
+const twMerge = extendTailwindMerge<'bg-pattern' | 'bg-radial-white'>({
   extend: {
     classGroups: {
       'bg-pattern': ['bg-pattern'],
