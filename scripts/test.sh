@@ -16,7 +16,7 @@ step() {
 }
 
 step "Type check" npx tsc -p tsconfig.json
-step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
 step "User interface tests (Vitest)" npx vitest run
 step "End-to-end tests (Playwright in Chromium)" npx vitest run --config tests/e2e/vitest.config.ts
 exit $status
