@@ -1,4 +1,5 @@
 // End-to-end tests: the built user interface in Debian's Chromium, against the loopback test host.
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
@@ -8,7 +9,8 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: true,
-    maxWorkers: 4,
+    // Each file runs its own test host and Chromium: two cores per file keeps the time limits honest.
+    maxWorkers: Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2))),
     env: { TZ: 'Europe/Paris' },
   },
 });
