@@ -6,10 +6,9 @@ import { rowerCategoryLevels, rowerTypeLevels } from '@/model/rower-levels';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
-import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { Label } from '@/shell/ui/label';
 import { NONE } from './rower-form-values';
-import { IconButton } from './tab-frame';
+import { IconDialogButton } from './tab-frame';
 import { boatLevelChangeFromForm, boatLevelFormDefaults, type BoatLevelFormValues } from './boat-level-form-values';
 
 export function useBoatLevelForm({ defaultValues }: { defaultValues?: Partial<BoatLevelFormValues> } = {}) {
@@ -76,19 +75,14 @@ export function BoatLevelForm({ boatId }: { boatId: string }) {
 }
 
 export function BoatLevelDialog({ boatId, boatName }: { boatId: string; boatName: string }) {
-  const [open, setOpen] = useState(false);
   return (
-    <>
-      <IconButton label="Niveau minimal" onClick={() => setOpen(true)}>
-        <Shield aria-hidden className="h-4 w-4 text-steel-blue-800" />
-      </IconButton>
-      <Dialog open={open} onOpenChange={setOpen}>
-        {open && (
-          <DialogContent title={`Gestion niveau de ${boatName}`} className="max-w-[40rem]">
-            <BoatLevelForm boatId={boatId} />
-          </DialogContent>
-        )}
-      </Dialog>
-    </>
+    <IconDialogButton
+      label="Niveau minimal"
+      icon={<Shield aria-hidden className="h-4 w-4 text-steel-blue-800" />}
+      title={`Gestion niveau de ${boatName}`}
+      className="max-w-[40rem]"
+    >
+      {() => <BoatLevelForm boatId={boatId} />}
+    </IconDialogButton>
   );
 }

@@ -7,10 +7,9 @@ import { isBlank } from '@/model/text';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
-import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 import { Label } from '@/shell/ui/label';
-import { IconButton } from './tab-frame';
+import { IconDialogButton } from './tab-frame';
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { rowerChangesFromForm, rowerFormDefaults, type RowerFormValues } from './rower-form-values';
 
@@ -67,19 +66,14 @@ export function RowerEditForm({ rower, close }: { rower: Rower; close: () => voi
 }
 
 export function RowerEditDialog({ rower }: { rower: Rower }) {
-  const [open, setOpen] = useState(false);
   return (
-    <>
-      <IconButton label="Modifier" onClick={() => setOpen(true)}>
-        <Pencil aria-hidden className="h-4 w-4 text-steel-blue-800" />
-      </IconButton>
-      <Dialog open={open} onOpenChange={setOpen}>
-        {open && (
-          <DialogContent title={`Mettre à jour ${rower.name}`} className="max-w-[40rem]">
-            <RowerEditForm rower={rower} close={() => setOpen(false)} />
-          </DialogContent>
-        )}
-      </Dialog>
-    </>
+    <IconDialogButton
+      label="Modifier"
+      icon={<Pencil aria-hidden className="h-4 w-4 text-steel-blue-800" />}
+      title={`Mettre à jour ${rower.name}`}
+      className="max-w-[40rem]"
+    >
+      {(close) => <RowerEditForm rower={rower} close={close} />}
+    </IconDialogButton>
   );
 }

@@ -18,7 +18,7 @@ import { defaultPageSize, normalizePageSize, pageCount, pageSizes, paginate } fr
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { RowerEditDialog } from './rower-edit-dialog';
 import { getRowerCardBadge, groupPageByCategory, selectShownRowers } from './rower-list';
-import { GroupHeader, IconButton, SearchField, TabFrame } from './tab-frame';
+import { GroupHeader, IconButton, IconDialogButton, SearchField, TabFrame } from './tab-frame';
 import { useLocalStorage } from './use-local-storage';
 
 export const pageSizeStorageKey = 'rower-crud-page-size';
@@ -225,20 +225,15 @@ function AllRowersStatisticsDialog() {
 }
 
 function RowerStatisticsDialog({ rower }: { rower: Rower }) {
-  const [open, setOpen] = useState(false);
   return (
-    <>
-      <IconButton label="Statistiques" onClick={() => setOpen(true)}>
-        <ChartColumn aria-hidden className="h-4 w-4 text-steel-blue-800" />
-      </IconButton>
-      <Dialog open={open} onOpenChange={setOpen}>
-        {open && (
-          <DialogContent title={`Statistiques de ${rower.name}`} className="max-w-[32rem]">
-            <RowerStatistics rowerId={rower.id} />
-          </DialogContent>
-        )}
-      </Dialog>
-    </>
+    <IconDialogButton
+      label="Statistiques"
+      icon={<ChartColumn aria-hidden className="h-4 w-4 text-steel-blue-800" />}
+      title={`Statistiques de ${rower.name}`}
+      className="max-w-[32rem]"
+    >
+      {() => <RowerStatistics rowerId={rower.id} />}
+    </IconDialogButton>
   );
 }
 

@@ -1,7 +1,8 @@
 // The frame the management tabs share: a white panel with a steel-blue title bar, the toolbar's search field,
-// the sticky group headers of the card grids and the cards' icon buttons.
-import type { ReactNode } from 'react';
+// the sticky group headers of the card grids and the cards' icon buttons, alone or opening a dialog.
+import { useState, type ReactNode } from 'react';
 import { Search } from 'lucide-react';
+import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { Input } from '@/shell/ui/input';
 
 export function TabFrame({ title, children }: { title: string; children: ReactNode }) {
@@ -72,5 +73,36 @@ export function IconButton({
     >
       {children}
     </button>
+  );
+}
+
+/** A card's icon button that opens a dialog; the dialog's content is created afresh each time it opens. */
+export function IconDialogButton({
+  label,
+  icon,
+  title,
+  className,
+  children,
+}: {
+  label: string;
+  icon: ReactNode;
+  title: string;
+  className?: string;
+  children: (close: () => void) => ReactNode;
+}) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <IconButton label={label} onClick={() => setOpen(true)}>
+        {icon}
+      </IconButton>
+      <Dialog open={open} onOpenChange={setOpen}>
+        {open && (
+          <DialogContent title={title} className={className}>
+            {children(() => setOpen(false))}
+          </DialogContent>
+        )}
+      </Dialog>
+    </>
   );
 }
