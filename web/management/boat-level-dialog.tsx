@@ -1,5 +1,4 @@
 // The minimal rower level of one boat: the shield button of a boat row, its dialog and its form.
-import { useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { Shield } from 'lucide-react';
 import { rowerCategoryLevels, rowerTypeLevels } from '@/model/rower-levels';
@@ -16,26 +15,23 @@ export function useBoatLevelForm({ defaultValues }: { defaultValues?: Partial<Bo
 }
 
 export function BoatLevelForm({ boatId }: { boatId: string }) {
-  const [start, setStart] = useState(() => boatLevelFormDefaults(boatLevelConfigStore.getState().getBoatLevelConfig(boatId)));
-  const form = useBoatLevelForm({ defaultValues: start });
-  const values = form.watch();
-  const unchanged =
-    values.minimalRowerCategory === start.minimalRowerCategory && values.minimalRowerType === start.minimalRowerType;
+  const form = useBoatLevelForm({
+    defaultValues: boatLevelFormDefaults(boatLevelConfigStore.getState().getBoatLevelConfig(boatId)),
+  });
+  // The submitted values become the form's starting values, so the button waits for the next change.
+  const unchanged = !form.formState.isDirty;
 
   const submit = form.handleSubmit((submitted) => {
     const change = boatLevelChangeFromForm(submitted);
     const store = boatLevelConfigStore.getState();
     if (change.kind === 'delete') {
       store.deleteBoatLevelConfig(boatId);
-      const cleared = boatLevelFormDefaults();
-      setStart(cleared);
-      form.reset(cleared);
+      form.reset(boatLevelFormDefaults());
     } else {
       store.upsertBoatLevelConfig(boatId, {
         minimalRowerCategory: change.minimalRowerCategory,
         minimalRowerType: change.minimalRowerType,
       });
-      setStart(submitted);
       form.reset(submitted);
     }
     toast.success('Configuration mise à jour');
