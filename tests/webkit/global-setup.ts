@@ -1,11 +1,12 @@
 // Once per run: a private X display and one WebKitWebDriver on it, handed to the test files.
 // Both are stopped at teardown, and also when the run ends early on a signal or an exit.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { TestProject } from 'vitest/node';
+import { testHostPath } from '../e2e/harness';
 import { startVirtualDisplay, type VirtualDisplay } from './display';
-import { startWebKitWebDriver, type DriverProcess } from './webdriver';
+import { MINIBROWSER, startWebKitWebDriver, type DriverProcess } from './webdriver';
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -49,6 +50,14 @@ export function browserEnvironment(display: string): NodeJS.ProcessEnv {
 }
 
 export default async function setup(project: TestProject) {
+  if (!existsSync(testHostPath)) {
+    throw new Error(`${testHostPath} is missing: build the target vantrel-testhost and set BUILD_DIR to its build folder`);
+  }
+  if (!existsSync(MINIBROWSER)) throw new Error(`${MINIBROWSER} is missing: install the Debian package webkit2gtk-driver`);
+
+  // Screenshots of failures are kept per run; those of an earlier run would mislead.
+  rmSync(resolve(process.env.BUILD_DIR ?? 'build', 'webkit-failures'), { recursive: true, force: true });
+
   let display: VirtualDisplay | undefined;
   let driver: DriverProcess | undefined;
   const groups: number[] = [];

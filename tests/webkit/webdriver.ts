@@ -116,7 +116,11 @@ export async function startWebKitWebDriver(env: NodeJS.ProcessEnv, timeoutMs = 1
     stderr = (stderr + chunk).slice(-4000);
   });
   const exited = new Promise<void>((done) => child.once('exit', () => done()));
-  const spawnFailed = new Promise<never>((_, fail) => child.once('error', fail));
+  const spawnFailed = new Promise<never>((_, fail) =>
+    child.once('error', (error) =>
+      fail(new Error(`WebKitWebDriver cannot start (${error.message}): install the Debian package webkit2gtk-driver`)),
+    ),
+  );
   const url = `http://127.0.0.1:${port}`;
   const stop = () => stopGroup(child, exited);
   try {
