@@ -13,7 +13,7 @@ import { BoatInformationDialog } from './statistics/boat-information';
 import { AddBoatsDialog } from './add-boats-dialog';
 import { BoatLevelDialog } from './boat-level-dialog';
 import { acceptedName } from './name-answer';
-import { GroupHeader, SearchField, TabFrame } from './tab-frame';
+import { GroupHeader, SearchField, TabFrame, VerticalSeparator } from './tab-frame';
 
 export function ToolbarToggleButton({
   children,
@@ -40,10 +40,6 @@ export function ToolbarToggleButton({
       {children}
     </button>
   );
-}
-
-export function VerticalSeparator() {
-  return <span aria-hidden className="h-12 w-px shrink-0 bg-gray-200" />;
 }
 
 /** Boats by type, with a header before each type; a typeless boat stands with OTHER. */

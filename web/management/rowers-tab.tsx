@@ -18,7 +18,7 @@ import { defaultPageSize, normalizePageSize, pageCount, pageSizes, paginate } fr
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { RowerEditDialog } from './rower-edit-dialog';
 import { getRowerCardBadge, groupPageByCategory, selectShownRowers } from './rower-list';
-import { GroupHeader, IconButton, IconDialogButton, SearchField, TabFrame } from './tab-frame';
+import { GroupHeader, IconButton, IconDialogButton, SearchField, TabFrame, VerticalSeparator } from './tab-frame';
 import { useLocalStorage } from './use-local-storage';
 
 export const pageSizeStorageKey = 'rower-crud-page-size';
@@ -246,10 +246,6 @@ async function archiveRower(rower: Rower) {
   toast.success('Le rameur a été supprimé');
 }
 
-function Separator() {
-  return <span aria-hidden className="h-12 w-px shrink-0 bg-gray-200" />;
-}
-
 function RowerCard({
   rower,
   bulkEdit,
@@ -286,11 +282,11 @@ function RowerCard({
         </label>
       ) : (
         <>
-          <Separator />
+          <VerticalSeparator />
           <RowerStatisticsDialog rower={rower} />
-          <Separator />
+          <VerticalSeparator />
           <RowerEditDialog rower={rower} />
-          <Separator />
+          <VerticalSeparator />
           <IconButton label="Archiver" onClick={() => void archiveRower(rower)}>
             <Trash2 aria-hidden className="h-4 w-4 text-red-900" />
           </IconButton>

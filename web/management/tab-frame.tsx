@@ -51,6 +51,11 @@ export function GroupHeader({ label, columns }: { label: string; columns: keyof 
   );
 }
 
+/** The 1-pixel grey line between a card's buttons. */
+export function VerticalSeparator() {
+  return <span aria-hidden className="h-12 w-px shrink-0 bg-gray-200" />;
+}
+
 /** A square icon button of a card or chip, grey under the pointer. */
 export function IconButton({
   label,
