@@ -3,6 +3,8 @@
 import { useState, type ReactNode } from 'react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useIncidentStore } from '@/model/incident-store';
+import { getErrorMessage } from '@/model/errors';
+import { toast } from '@/shell/toast';
 import { useAdmin } from '@/shell/use-admin';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
@@ -72,7 +74,12 @@ export function MiscSettingsTab() {
   const [levelsOpen, setLevelsOpen] = useState(false);
 
   const openDeleteAll = async () => {
-    if (await askForAdminAccess()) setDeleteOpen(true);
+    try {
+      if (await askForAdminAccess()) setDeleteOpen(true);
+    } catch (error) {
+      // A prompt that cannot open: say so rather than leave an unhandled rejection and a silent button.
+      toast.error(getErrorMessage(error));
+    }
   };
 
   return (
