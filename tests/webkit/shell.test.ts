@@ -1,8 +1,9 @@
-// Leaving the application from WebKitGTK: confirmation and administrator password, then the host
-// closes its window and ends with 0; a wrong password keeps it open.
+// The bottom bar in WebKitGTK: zoom through the root font size, the Control+Z shortcut to the
+// management page with a keyboard-only password, and leaving the application through the host.
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { envelope } from '../e2e/harness';
+import { Keys, waitUntil } from './webdriver';
 import { css, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
 const PASSWORD = 'sortie';
@@ -28,6 +29,49 @@ async function askToLeave(app: WebKitApp, password: string) {
   await app.fill(css('input'), password, prompt);
   await app.click(role('button', 'Soumettre'), prompt);
 }
+
+const rootFontSize = (app: WebKitApp) =>
+  app.browser.execute<{ computed: string; stored: string | null }>(
+    'return { computed: getComputedStyle(document.documentElement).fontSize, stored: localStorage.getItem("zoomLevel") };',
+  );
+
+const currentPage = (app: WebKitApp) =>
+  app.browser.execute<string | null>(
+    'const b = Array.from(document.querySelectorAll("button")).find((e) => e.getAttribute("aria-current") === "page"); return b ? b.textContent.trim() : null;',
+  );
+
+describe('bottom bar in WebKitGTK', () => {
+  it('zooms through the root font size and keeps it across a reload', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await app.click(role('button', /Logbook v/));
+      const menu = await app.get(role('dialog'));
+      await app.get(text('Zoom 100%'), menu);
+      await app.click(role('button', '+', { exact: true }), menu);
+      await app.click(role('button', '+', { exact: true }), menu);
+      await app.get(text('Zoom 113%'), menu);
+      expect(await rootFontSize(app)).toEqual({ computed: '18px', stored: '18px' });
+
+      await app.reload();
+      await app.get(role('button', 'Boathouse', { exact: true }));
+      expect((await rootFontSize(app)).computed).toBe('18px');
+    }));
+
+  it('opens the management page on Control+Z once the password is typed into the prompt', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await app.get(role('button', 'Boathouse', { exact: true }));
+      await app.browser.pressKeys([Keys.control, 'z']);
+      await app.get(role('dialog', 'Mot de passe admin'));
+      // The prompt holds the focus: the keyboard alone answers it.
+      const focused = await app.browser.execute<string>('return document.activeElement && document.activeElement.type;');
+      expect(focused).toBe('password');
+      await app.browser.typeText(PASSWORD + Keys.enter);
+      await app.waitForGone(role('dialog', 'Mot de passe admin'));
+      await waitForPage(app, 'Gestion');
+    }));
+});
+
+const waitForPage = (app: WebKitApp, name: string) =>
+  waitUntil(async () => (await currentPage(app)) === name, `the page ${name} to be current`);
 
 describe('leaving the application in WebKitGTK', () => {
   it('with a wrong password shows the toast and keeps the window', () =>

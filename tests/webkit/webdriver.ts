@@ -281,6 +281,16 @@ export class WebDriverSession {
     await this.call('DELETE', '/actions');
   }
 
+  /** Types `text` into whatever has the focus, one key after the other. */
+  async typeText(text: string) {
+    const actions = [...text].flatMap((value) => [
+      { type: 'keyDown', value },
+      { type: 'keyUp', value },
+    ]);
+    await this.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.call('DELETE', '/actions');
+  }
+
   /** A PNG of the window, as bytes. */
   async screenshot(): Promise<Buffer> {
     return Buffer.from(await this.call<string>('GET', '/screenshot'), 'base64');
