@@ -1,7 +1,7 @@
 // The export form (date range and file type) and, after a written file, the success overlay.
 // The defaults are taken when the body mounts, so every opening starts from today.
 import { useState } from 'react';
-import { useForm } from 'react-hook-form';
+import { useForm, type Control } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { Button } from '@/shell/ui/button';
 import { FormField, Label } from '@/shell/ui/form';
@@ -15,6 +15,32 @@ const fileTypeOptions = [
   { value: 'json', label: '.json - JSON' },
   { value: 'csv', label: '.csv - CSV' },
 ] as const;
+
+function DateField({
+  control,
+  name,
+  label,
+}: {
+  control: Control<SessionExportValues>;
+  name: 'fromDate' | 'toDate';
+  label: string;
+}) {
+  return (
+    <FormField
+      control={control}
+      name={name}
+      render={({ field, fieldState }) => (
+        <div className="flex-1">
+          <Label>
+            {label}
+            <input type="date" className="input mt-1 w-full" {...field} />
+          </Label>
+          {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+        </div>
+      )}
+    />
+  );
+}
 
 export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }) {
   const [defaults] = useState(() => defaultExportValues());
@@ -43,32 +69,8 @@ export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }
     <div className="relative">
       <form className="flex flex-col gap-6" onSubmit={onSubmit} noValidate>
         <div className="flex gap-4">
-          <FormField
-            control={form.control}
-            name="fromDate"
-            render={({ field, fieldState }) => (
-              <div className="flex-1">
-                <Label>
-                  Depuis le
-                  <input type="date" className="input mt-1 w-full" {...field} />
-                </Label>
-                {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
-              </div>
-            )}
-          />
-          <FormField
-            control={form.control}
-            name="toDate"
-            render={({ field, fieldState }) => (
-              <div className="flex-1">
-                <Label>
-                  Jusqu&apos;au
-                  <input type="date" className="input mt-1 w-full" {...field} />
-                </Label>
-                {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
-              </div>
-            )}
-          />
+          <DateField control={form.control} name="fromDate" label="Depuis le" />
+          <DateField control={form.control} name="toDate" label="Jusqu'au" />
         </div>
         <FormField
           control={form.control}
