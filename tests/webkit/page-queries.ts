@@ -107,6 +107,9 @@ const implicitRole = (el) => {
     case 'form': return labelledText(el) ? 'form' : '';
     case 'dialog': return 'dialog';
     case 'nav': return 'navigation';
+    case 'article': return 'article';
+    case 'fieldset': return 'group';
+    case 'aside': return 'complementary';
     case 'main': return 'main';
     case 'textarea': return 'textbox';
     case 'select': return el.multiple || el.size > 1 ? 'listbox' : 'combobox';
