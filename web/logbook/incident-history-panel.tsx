@@ -3,6 +3,7 @@ import { MessageSquare, Siren } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { formatTimeFr, readDate } from '@/model/dates';
 import { useIncidentStore } from '@/model/incident-store';
+import { PanelHeader } from './panel-header';
 
 export function IncidentTimeCell({ datetime }: { datetime: string }) {
   const date = readDate(datetime);
@@ -46,12 +47,7 @@ export function IncidentHistoryList() {
 export function IncidentHistoryPanel() {
   return (
     <section className="flex min-h-0 flex-1 flex-col bg-white shadow" aria-label="Historique des incidents">
-      <header className="flex h-12 shrink-0 items-center bg-gradient-to-r from-[#22426A] to-[#254C7F] px-4 text-white">
-        <h2 className="flex items-center gap-2">
-          <Siren aria-hidden className="h-5 w-5" />
-          Historique des incidents
-        </h2>
-      </header>
+      <PanelHeader icon={<Siren aria-hidden className="h-5 w-5" />} title="Historique des incidents" />
       <IncidentHistoryList />
     </section>
   );

@@ -7,6 +7,7 @@ import { useAdmin } from '@/shell/use-admin';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { SessionExportDialog } from './session-export-dialog';
+import { PanelHeader } from './panel-header';
 import { SessionHistoryList } from './session-history-list';
 import type { LogbookSession } from './logbook-session';
 import { removalFailedMessage, useRemoveSession } from './use-remove-session';
@@ -40,11 +41,7 @@ export function SessionHistoryPanel() {
 
   return (
     <section className="relative flex min-h-0 flex-1 flex-col bg-white shadow" aria-label="Historique des sorties">
-      <header className="flex h-12 shrink-0 items-center justify-between bg-gradient-to-r from-[#22426A] to-[#254C7F] px-4 text-white">
-        <h2 className="flex items-center gap-2">
-          <List aria-hidden className="h-5 w-5" />
-          Historique des sorties
-        </h2>
+      <PanelHeader icon={<List aria-hidden className="h-5 w-5" />} title="Historique des sorties">
         <button
           type="button"
           className="flex items-center gap-2 rounded bg-gray-200 px-3 py-1 text-sm text-gray-800 hover:bg-gray-300"
@@ -53,7 +50,7 @@ export function SessionHistoryPanel() {
           <FileUp aria-hidden className="h-4 w-4" />
           Exporter
         </button>
-      </header>
+      </PanelHeader>
       <Dialog open={isExportOpen} onOpenChange={setIsExportOpen}>
         <DialogContent title="Exporter l'historique des sorties" className="max-w-[36rem]">
           <SessionExportDialog closeDialog={() => setIsExportOpen(false)} />
