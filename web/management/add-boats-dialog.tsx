@@ -6,9 +6,9 @@ import { boatTypeLabels } from '@/model/boat-types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
-import { Label } from '@/shell/ui/label';
 import { BulkAddFields } from './bulk-add-fields';
 import { addOneByOne, boatBulkAddTexts, reportBulkAdd, splitNames } from './bulk-add';
+import { LabeledSelect } from './labeled-select';
 
 export function AddBoatsDialog() {
   const [open, setOpen] = useState(false);
@@ -40,16 +40,17 @@ export function AddBoatsDialog() {
               addLabel="Ajouter le ou les bateaux"
               onAdd={addBoats}
             >
-              <Label className="flex flex-col gap-1">
-                Importer en tant que
-                <select className="input mt-1" value={type} onChange={(event) => setType(event.target.value as BoatType)}>
-                  {boatTypeLabels.map((row) => (
-                    <option key={row.type} value={row.type}>
-                      {row.label}
-                    </option>
-                  ))}
-                </select>
-              </Label>
+              <LabeledSelect
+                label="Importer en tant que"
+                value={type}
+                onChange={(event) => setType(event.target.value as BoatType)}
+              >
+                {boatTypeLabels.map((row) => (
+                  <option key={row.type} value={row.type}>
+                    {row.label}
+                  </option>
+                ))}
+              </LabeledSelect>
             </BulkAddFields>
           </DialogContent>
         )}

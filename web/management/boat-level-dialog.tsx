@@ -5,10 +5,10 @@ import { rowerCategoryLevels, rowerTypeLevels } from '@/model/rower-levels';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
-import { Label } from '@/shell/ui/label';
 import { NONE } from './rower-form-values';
 import { IconDialogButton } from './tab-frame';
 import { boatLevelChangeFromForm, boatLevelFormDefaults, type BoatLevelFormValues } from './boat-level-form-values';
+import { LabeledSelect } from './labeled-select';
 
 export function useBoatLevelForm({ defaultValues }: { defaultValues?: Partial<BoatLevelFormValues> } = {}) {
   return useForm<BoatLevelFormValues>({ defaultValues: { ...boatLevelFormDefaults(), ...defaultValues } });
@@ -43,26 +43,20 @@ export function BoatLevelForm({ boatId }: { boatId: string }) {
         {"ℹ️ Ces paramètres vous permettent de restreindre l'enregistrement des sorties du bateau à certains rameurs.\n\n" +
           'Configurer une catégorie et/ou un type de rameur minimal alertera le preneur de note ou bloquera l\'enregistrement en fonction de la configuration globale du système de niveau (présent dans "paramètres divers")'}
       </p>
-      <Label className="flex flex-col gap-1">
-        Catégorie de rameur minimale
-        <select {...form.register('minimalRowerCategory')} className="input mt-1">
-          {rowerCategoryLevels.map((row) => (
-            <option key={row.order} value={row.category ?? NONE}>
-              {`${row.order} - ${row.category ?? 'Aucune catégorie minimale'}`}
-            </option>
-          ))}
-        </select>
-      </Label>
-      <Label className="flex flex-col gap-1">
-        Type de rameur minimale
-        <select {...form.register('minimalRowerType')} className="input mt-1">
-          {rowerTypeLevels.map((row) => (
-            <option key={row.order} value={row.type ?? NONE}>
-              {`${row.order} - ${row.label ?? 'Aucun type minimal'}`}
-            </option>
-          ))}
-        </select>
-      </Label>
+      <LabeledSelect label="Catégorie de rameur minimale" {...form.register('minimalRowerCategory')}>
+        {rowerCategoryLevels.map((row) => (
+          <option key={row.order} value={row.category ?? NONE}>
+            {`${row.order} - ${row.category ?? 'Aucune catégorie minimale'}`}
+          </option>
+        ))}
+      </LabeledSelect>
+      <LabeledSelect label="Type de rameur minimale" {...form.register('minimalRowerType')}>
+        {rowerTypeLevels.map((row) => (
+          <option key={row.order} value={row.type ?? NONE}>
+            {`${row.order} - ${row.label ?? 'Aucun type minimal'}`}
+          </option>
+        ))}
+      </LabeledSelect>
       <Button type="submit" disabled={unchanged} className="w-full">
         Mettre à jour la configuration
       </Button>

@@ -14,7 +14,8 @@ export interface BulkAddFieldsProps {
   onAdd: () => void;
 }
 
-export function BulkAddFields({ label, placeholder, text, onTextChange, children, addLabel, onAdd }: BulkAddFieldsProps) {
+export function BulkAddFields(props: BulkAddFieldsProps) {
+  const { label, placeholder, text, onTextChange, children, addLabel, onAdd } = props;
   return (
     <div className="flex flex-col gap-4">
       <Label className="flex flex-col gap-1">

@@ -4,9 +4,9 @@ import { useForm } from 'react-hook-form';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
-import { Label } from '@/shell/ui/label';
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { rowerUpdatedText } from './rower-edit-dialog';
+import { LabeledSelect } from './labeled-select';
 import {
   UNCHANGED,
   bulkRowerChangesFromForm,
@@ -33,20 +33,14 @@ export function BulkRowerEditForm({ rowersIds, close }: { rowersIds: string[]; c
 
   return (
     <form onSubmit={submit} className="flex flex-col gap-4">
-      <Label className="flex flex-col gap-1">
-        Catégorie
-        <select {...form.register('category')} className="input mt-1">
-          <option value={UNCHANGED}>{unchangedOptionText}</option>
-          <CategoryOptions />
-        </select>
-      </Label>
-      <Label className="flex flex-col gap-1">
-        Type
-        <select {...form.register('type')} className="input mt-1">
-          <option value={UNCHANGED}>{unchangedOptionText}</option>
-          <TypeOptions />
-        </select>
-      </Label>
+      <LabeledSelect label="Catégorie" {...form.register('category')}>
+        <option value={UNCHANGED}>{unchangedOptionText}</option>
+        <CategoryOptions />
+      </LabeledSelect>
+      <LabeledSelect label="Type" {...form.register('type')}>
+        <option value={UNCHANGED}>{unchangedOptionText}</option>
+        <TypeOptions />
+      </LabeledSelect>
       <Button type="submit" disabled={unchanged} className="w-full">
         Mettre à jour la configuration
       </Button>

@@ -12,6 +12,7 @@ import { Label } from '@/shell/ui/label';
 import { IconDialogButton } from './tab-frame';
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { rowerChangesFromForm, rowerFormDefaults, type RowerFormValues } from './rower-form-values';
+import { LabeledSelect } from './labeled-select';
 
 export const rowerUpdatedText = 'Le rameur a été mise à jour';
 export const blankNameText = 'Le nom ne peut pas être vide';
@@ -46,18 +47,12 @@ export function RowerEditForm({ rower, close }: { rower: Rower; close: () => voi
         />
         {nameError && <span className="form-error">{nameError}</span>}
       </Label>
-      <Label className="flex flex-col gap-1">
-        Catégorie
-        <select {...form.register('category')} className="input mt-1">
-          <CategoryOptions />
-        </select>
-      </Label>
-      <Label className="flex flex-col gap-1">
-        Type
-        <select {...form.register('type')} className="input mt-1">
-          <TypeOptions />
-        </select>
-      </Label>
+      <LabeledSelect label="Catégorie" {...form.register('category')}>
+        <CategoryOptions />
+      </LabeledSelect>
+      <LabeledSelect label="Type" {...form.register('type')}>
+        <TypeOptions />
+      </LabeledSelect>
       <Button type="submit" disabled={unchanged} className="w-full">
         Mettre à jour la configuration
       </Button>

@@ -8,7 +8,6 @@ import { showConfirm } from '@/shell/modal-dialogs';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
-import { Label } from '@/shell/ui/label';
 import { AllRowersStatistics } from './statistics/all-rowers-statistics';
 import { RowerStatistics } from './statistics/rower-statistics';
 import { addOneByOne, reportBulkAdd, rowerBulkAddTexts, splitNames } from './bulk-add';
@@ -20,6 +19,7 @@ import { RowerEditDialog } from './rower-edit-dialog';
 import { getRowerCardBadge, groupPageByCategory, selectShownRowers } from './rower-list';
 import { GroupHeader, IconButton, IconDialogButton, SearchField, TabFrame, VerticalSeparator } from './tab-frame';
 import { useLocalStorage } from './use-local-storage';
+import { LabeledSelect } from './labeled-select';
 
 export const pageSizeStorageKey = 'rower-crud-page-size';
 
@@ -82,22 +82,20 @@ export function RowersTab() {
                 addLabel="Ajouter le ou les rameurs"
                 onAdd={addRowers}
               >
-                <Label className="flex flex-col gap-1">
-                  Catégorie par défaut
-                  <select
-                    className="input mt-1"
-                    value={defaultCategory}
-                    onChange={(event) => setDefaultCategory(event.target.value)}
-                  >
-                    <CategoryOptions noneValue="" />
-                  </select>
-                </Label>
-                <Label className="flex flex-col gap-1">
-                  Type par défaut
-                  <select className="input mt-1" value={defaultType} onChange={(event) => setDefaultType(event.target.value)}>
-                    <TypeOptions noneValue="" />
-                  </select>
-                </Label>
+                <LabeledSelect
+                  label="Catégorie par défaut"
+                  value={defaultCategory}
+                  onChange={(event) => setDefaultCategory(event.target.value)}
+                >
+                  <CategoryOptions noneValue="" />
+                </LabeledSelect>
+                <LabeledSelect
+                  label="Type par défaut"
+                  value={defaultType}
+                  onChange={(event) => setDefaultType(event.target.value)}
+                >
+                  <TypeOptions noneValue="" />
+                </LabeledSelect>
               </BulkAddFields>
             </DialogContent>
           )}
