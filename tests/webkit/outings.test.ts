@@ -2,7 +2,7 @@
 // logbook page. The dates are typed into WebKit's own date fields, and read back as it shows them.
 import { describe, expect, it } from 'vitest';
 import { envelope, queryMainDb } from '../e2e/harness';
-import { minutesBetween } from './clock';
+import { localMinute, minutesBetween } from './clock';
 import type { ElementRef } from './webdriver';
 import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
@@ -120,6 +120,39 @@ describe('outings in WebKitGTK', () => {
       const incidents = await app.get(role('region', 'Historique des incidents'));
       expect(await app.textOf(await app.get(role('listitem'), incidents))).toContain('Dérive abîmée');
     }));
+
+  it('refuses an end typed before the start, then ends the session at the current minute with "Maintenant !"', () => {
+    const startedAt = new Date(Date.now() - 2 * 3600_000);
+    const onTheWater = {
+      id: 'session-out',
+      rowers: [{ id: 'rower-bob', name: 'Bob' }],
+      route: null,
+      boat: { id: 'boat-double', name: 'Double' },
+      startDateTime: startedAt.toISOString(),
+      comment: '',
+      endDateTime: null,
+    };
+    return withWebKitApp({ storage: { ...storage, sessions: envelope({ session: [onTheWater] }) } }, async (app) => {
+      await app.click(role('button', /^Double/), await app.get(onWater));
+      const end = await app.get(role('dialog', 'Terminer une sortie'));
+      const endField = await app.get(label('Date et heure de la fin'), end);
+      const tooEarly = localMinute(new Date(startedAt.getTime() - 3600_000), 'Europe/Paris');
+      await app.fillDate(endField, tooEarly);
+      await app.click(role('button', 'Terminer la sortie'), end);
+      await app.get(text('La date de fin doit être postérieure à la date de début'), end);
+      expect(queryMainDb(app.host.dataDir, 'select id from session')).toEqual([]);
+
+      const before = new Date();
+      await app.click(role('button', 'Maintenant !'), end);
+      const now = await app.value(endField);
+      expect(minutesBetween(before, new Date(), 'Europe/Paris')).toContain(now);
+      await app.click(role('button', 'Terminer la sortie'), end);
+      await app.get(text('La fin de la sortie a bien été enregistrée'));
+      expect(queryMainDb(app.host.dataDir, 'select id, start_date_time, end_date_time from session')).toEqual([
+        { id: 'session-out', start_date_time: localMinute(startedAt, 'Europe/Paris'), end_date_time: now },
+      ]);
+    });
+  });
 
   it('opens the start field on the local minute west of UTC too', () =>
     withWebKitApp({ storage, timeZone: 'America/New_York' }, async (app) => {
