@@ -437,11 +437,9 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   shell->registry.add(window_module);
   shell->set_up.push_back(window_module);
   for (const auto& module : shell->builder.modules()) {
-    if (auto done = module->setup(); !done) {
+    if (auto done = shell->add_module(module); !done) {
       throw FatalError("error while running the application: " + done.error().text);
     }
-    shell->registry.add(module);
-    shell->set_up.push_back(module);
   }
 
   shell->web_context = make_web_context(shell->local_data);
