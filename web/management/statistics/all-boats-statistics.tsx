@@ -10,7 +10,7 @@ import { useAllBoatsStatisticsState } from './use-statistics';
 export function AllBoatsStatistics() {
   const { data, errorMessage } = useAllBoatsStatisticsState();
   if (!data) return errorMessage ? <StatisticsError message={errorMessage} /> : <Loader />;
-  return <DurationsTable nameTitle="Bateau" rows={data.map((row) => ({ ...row, name: row.boatId }))} />;
+  return <DurationsTable nameKey="boatId" nameTitle="Bateau" rows={data} />;
 }
 
 export function AllBoatsStatisticsDialog() {

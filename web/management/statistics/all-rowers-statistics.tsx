@@ -7,5 +7,5 @@ import { useAllRowersStatisticsState } from './use-statistics';
 export function AllRowersStatistics() {
   const { data, errorMessage } = useAllRowersStatisticsState();
   if (!data) return errorMessage ? <StatisticsError message={errorMessage} /> : <Loader />;
-  return <DurationsTable nameTitle="Rameur" rows={data.map((row) => ({ ...row, name: row.rowerId }))} />;
+  return <DurationsTable nameKey="rowerId" nameTitle="Rameur" rows={data} />;
 }

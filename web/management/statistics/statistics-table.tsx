@@ -40,23 +40,30 @@ export function StatisticsTable<K extends string>({ headers, stats }: Statistics
   );
 }
 
-export interface NamedDurations extends ClubStatistics {
-  name: string;
-}
-
-/** One line per item: its name under `nameTitle`, its number of sessions, total and average duration. */
-export function DurationsTable({ nameTitle, rows }: { nameTitle: string; rows: readonly NamedDurations[] }) {
+/** One record per row: its name (or id) under `nameKey`, its number of sessions, total and average duration. */
+export function DurationsTable<K extends 'boatId' | 'rowerId'>({
+  nameKey,
+  nameTitle,
+  rows,
+}: {
+  nameKey: K;
+  nameTitle: string;
+  rows: ReadonlyArray<ClubStatistics & Record<K, string>>;
+}) {
   const headers = {
-    name: nameTitle,
+    [nameKey]: nameTitle,
     count: 'Nombre de sessions',
     totalDuration: 'Durée totale',
     averageDuration: 'Durée moyenne / session',
-  };
-  const stats = rows.map((row) => ({
-    name: row.name,
-    count: String(row.count),
-    totalDuration: formatDuration(row.totalDuration),
-    averageDuration: formatDuration(averageDuration(row)),
-  }));
+  } as Record<K | 'count' | 'totalDuration' | 'averageDuration', string>;
+  const stats = rows.map(
+    (row) =>
+      ({
+        [nameKey]: row[nameKey],
+        count: String(row.count),
+        totalDuration: formatDuration(row.totalDuration),
+        averageDuration: formatDuration(averageDuration(row)),
+      }) as Record<K | 'count' | 'totalDuration' | 'averageDuration', string>,
+  );
   return <StatisticsTable headers={headers} stats={stats} />;
 }
