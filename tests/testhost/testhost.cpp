@@ -238,8 +238,11 @@ int main(int argc, char** argv) {
   const std::string app_origin = "http://vantrel.localhost:" + std::to_string(port);
   const std::string endpoint = "http://ipc.localhost:" + std::to_string(port) + "/";
   const std::string key = random_key();  // lives only in the context and in the injected script
-  const std::string scripts = vantrel::shell::host_scripts_element(key, "main", endpoint) + "<script>\n" +
-                              vantrel::services::shell_open::link_script() + "</script>\n";
+  std::string scripts = vantrel::shell::host_scripts_element(key, "main", endpoint);
+  for (const auto& module : ordered) {
+    const std::string script = module->page_script();
+    if (!script.empty()) scripts += "<script>\n" + script + "</script>\n";
+  }
   vantrel::shell::Context context{key, app_origin, authority.get(), &modules};
 
   auto serve_page = [&](const httplib::Request& req, httplib::Response& res) {

@@ -39,6 +39,7 @@ class ShellOpenModule final : public shell::ServiceModule {
 
   std::string_view name() const override { return "shell"; }
   bool has_command(std::string_view command) const override { return command == "open"; }
+  std::string page_script() const override { return link_script(); }
 
   void handle(shell::CommandInput input, shell::Reply reply) override {
     const Json& args = input.args;

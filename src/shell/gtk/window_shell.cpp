@@ -26,7 +26,6 @@
 
 #include "context/embedded_files.h"
 #include "platform/folders.h"
-#include "services/shell_open/shell_open_module.h"
 #include "shell/dispatch.h"
 #include "shell/host_bridge.h"
 
@@ -251,7 +250,6 @@ std::vector<std::string> module_page_scripts(const Shell& shell) {
   std::vector<std::string> scripts;
   for (const auto& module : shell.builder.modules()) {
     std::string script = module->page_script();
-    if (script.empty() && module->name() == "shell") script = services::shell_open::link_script();
     if (!script.empty()) scripts.push_back(std::move(script));
   }
   return scripts;
