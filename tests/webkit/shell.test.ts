@@ -53,7 +53,8 @@ describe('bottom bar in WebKitGTK', () => {
 
       await app.reload();
       await app.get(role('button', 'Boathouse', { exact: true }));
-      expect((await rootFontSize(app)).computed).toBe('18px');
+      // The stored size is put back by an effect once the page has drawn.
+      await waitUntil(async () => (await rootFontSize(app)).computed === '18px', 'the root font size to be 18px again');
     }));
 
   it('opens the management page on Control+Z once the password is typed into the prompt', () =>

@@ -2,7 +2,7 @@
 // Each test gets its own host, browser and data; both are closed even when the test fails.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { expect, inject } from 'vitest';
+import { expect, inject, onTestFinished } from 'vitest';
 import { startTestHost, type TestHost } from '../e2e/harness';
 import { describeQuery, FIND_SCRIPT, serializeQuery, type NameMatcher, type Query } from './page-queries';
 import { Keys, StopWaiting, waitUntil, WebDriverError, WebDriverSession, type ElementRef } from './webdriver';
@@ -148,22 +148,29 @@ export class WebKitApp {
   }
 
   /** Keeps a screenshot and the page's text beside the build, for a failed test. */
-  async saveFailure(testName: string) {
+  async saveFailure(testName: string, failure?: unknown) {
     const folder = resolve(process.env.BUILD_DIR ?? 'build', 'webkit-failures');
     const base = testName.replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '').slice(0, 120) || 'test';
     try {
       mkdirSync(folder, { recursive: true });
       writeFileSync(join(folder, `${base}.png`), await this.browser.screenshot());
-      writeFileSync(join(folder, `${base}.txt`), await this.pageText());
+      const why = failure instanceof Error ? (failure.stack ?? failure.message) : String(failure ?? '');
+      writeFileSync(join(folder, `${base}.txt`), `${why}\n\npage text:\n${await this.pageText()}`);
       console.error(`[webkit] failure screenshot: ${join(folder, `${base}.png`)}`);
     } catch (error) {
       console.error(`[webkit] no failure screenshot: ${(error as Error).message}`);
     }
   }
 
-  async close() {
-    await this.browser.delete();
-    await this.host.stop();
+  private closing: Promise<void> | undefined;
+
+  /** Ends the browser session and the test host; safe to call more than once. */
+  close(): Promise<void> {
+    this.closing ??= (async () => {
+      await this.browser.delete();
+      await this.host.stop();
+    })();
+    return this.closing;
   }
 }
 
@@ -195,10 +202,12 @@ export async function openWebKitApp(options: OpenOptions = {}): Promise<WebKitAp
 /** Runs `body` on a freshly opened app; on failure keeps a screenshot; always closes the app. */
 export async function withWebKitApp(options: OpenOptions, body: (app: WebKitApp) => Promise<void>) {
   const app = await openWebKitApp(options);
+  // Also when the test runs out of time while a step still hangs.
+  onTestFinished(() => app.close());
   try {
     await body(app);
   } catch (error) {
-    await app.saveFailure(expect.getState().currentTestName ?? 'webkit test');
+    await app.saveFailure(expect.getState().currentTestName ?? 'webkit test', error);
     throw error;
   } finally {
     await app.close();
