@@ -26,7 +26,15 @@ function frenchLocaleEnvironment(): NodeJS.ProcessEnv {
   const folder = resolve(process.env.BUILD_DIR ?? 'build', 'webkit-locale');
   if (!existsSync(join(folder, FRENCH, 'LC_CTYPE'))) {
     mkdirSync(folder, { recursive: true });
-    execFileSync('localedef', ['-i', 'fr_FR', '-f', 'UTF-8', join(folder, FRENCH)], { stdio: 'ignore', timeout: 60_000 });
+    try {
+      // -c: warnings about the definition do not stop it from writing the locale.
+      execFileSync('localedef', ['-c', '-i', 'fr_FR', '-f', 'UTF-8', join(folder, FRENCH)], { stdio: 'ignore', timeout: 60_000 });
+    } catch {
+      // Judged by its output below.
+    }
+    if (!existsSync(join(folder, FRENCH, 'LC_CTYPE'))) {
+      throw new Error(`cannot compile the ${FRENCH} locale into ${folder}: install the Debian package locales`);
+    }
   }
   return { LOCPATH: folder };
 }
