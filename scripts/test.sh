@@ -19,4 +19,5 @@ step "Type check" npx tsc -p tsconfig.json
 step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
 step "User interface tests (Vitest)" npx vitest run
 step "End-to-end tests (Playwright in Chromium)" npx vitest run --config tests/e2e/vitest.config.ts
+step "End-to-end tests in WebKitGTK (MiniBrowser over WebDriver)" npx vitest run --config tests/webkit/vitest.config.ts
 exit $status
