@@ -9,7 +9,7 @@ import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
 import { resetDatabaseForTests } from '@/database/database';
 import { DeleteAllDataForm, confirmationSentence } from './delete-all-data-form';
-import { deferred, installFakeHost, type HostHandler, type InstalledFakeHost } from '@/shell/testing/fake-host';
+import { deferred, installFakeHost, type HostHandler, type InstalledFakeHost } from '@/bridge/testing/fake-host';
 
 const password = 'secret';
 

@@ -6,7 +6,7 @@ import { sha256Hex } from '@/shell/use-admin';
 import { ConfirmModalHost, PromptModalHost } from '@/shell/modal-dialogs';
 import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
-import { installFakeHost, type InstalledFakeHost } from '@/shell/testing/fake-host';
+import { installFakeHost, type InstalledFakeHost } from '@/bridge/testing/fake-host';
 import { ParametersPage } from './management-page';
 
 // Toasts live in a module-wide list: clear them so one case never sees another's.

@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { toast as sonnerToast } from 'sonner';
 import { Toaster } from '@/shell/toast';
-import { deferred, installFakeHost, type InstalledFakeHost } from '@/shell/testing/fake-host';
+import { deferred, installFakeHost, type InstalledFakeHost } from '@/bridge/testing/fake-host';
 import { disableFailedText, enableFailedText, useAutoStart } from './use-auto-start';
 
 // Toasts live in a module-wide list: clear them so one case never sees another's.

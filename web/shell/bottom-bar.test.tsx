@@ -10,7 +10,7 @@ import {
   renderWithHosts,
   setStoredPassword,
 } from './test-support';
-import { installFakeHost, type InstalledFakeHost } from './testing/fake-host';
+import { installFakeHost, type InstalledFakeHost } from '@/bridge/testing/fake-host';
 import { APP_VERSION } from './version';
 
 let host: InstalledFakeHost;

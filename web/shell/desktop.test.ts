@@ -1,6 +1,6 @@
 import bridge from '../../config/bridge.json';
 import { closeWindow, isDesktop } from './desktop';
-import { installFakeHost } from './testing/fake-host';
+import { installFakeHost } from '@/bridge/testing/fake-host';
 
 describe('closeWindow', () => {
   it('in a page without the host flag sends no command and asks the browser to close', () => {

@@ -9,7 +9,7 @@ import {
   renderWithHosts,
   setStoredPassword,
 } from './test-support';
-import { installFakeHost, type InstalledFakeHost } from './testing/fake-host';
+import { installFakeHost, type InstalledFakeHost } from '@/bridge/testing/fake-host';
 
 afterEach(() => {
   act(() => useClubOverviewStore.getState().reset());

@@ -1,7 +1,6 @@
-// Test-only stand-in for the host's injected bridge: records every command and answers by rules, else by defaults.
+// Test-only stand-in for the host's injected bridge: answers by rules, else as an empty logbook would.
 // Fakes the page's edge (window[bridgeGlobal]); everything above it runs for real.
-import { vi } from 'vitest';
-import { bridgeGlobal, hostFlag } from '@/bridge/protocol';
+import { installFakeHost } from '@/bridge/testing/fake-host';
 
 export interface BridgeCall {
   cmd: string;
@@ -30,26 +29,20 @@ const defaults: Answer = (call) => {
 export function installFakeBridge(): FakeBridge {
   const calls: BridgeCall[] = [];
   const rules: Array<{ match: (c: BridgeCall) => boolean; answer: Answer; times: number }> = [];
-  const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>, headers?: Record<string, string>) => {
+  const host = installFakeHost((cmd, args, headers) => {
     const call: BridgeCall = { cmd, args: structuredClone(args), headers };
     calls.push(call);
     const rule = rules.find((r) => r.times !== 0 && r.match(call));
     if (rule) rule.times -= 1;
     return (rule?.answer ?? defaults)(call);
   });
-  const w = window as unknown as Record<string, unknown>;
-  w[bridgeGlobal] = Object.freeze({ label: 'main', invoke });
-  w[hostFlag] = true;
   return {
     calls,
     queries: () => calls.filter((c) => c.cmd !== 'plugin:sql|load').map((c) => String(c.args.query)),
     on(match, answer, times = Infinity) {
       rules.push({ match, answer, times });
     },
-    remove() {
-      delete w[bridgeGlobal];
-      delete w[hostFlag];
-    },
+    remove: host.remove,
   };
 }
 

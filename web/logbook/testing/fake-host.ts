@@ -5,7 +5,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import bridge from '../../../config/bridge.json';
-import { installFakeHost as installSharedFakeHost, type HostCall } from '@/shell/testing/fake-host';
+import { installFakeHost as installSharedFakeHost, type HostCall } from '@/bridge/testing/fake-host';
 
 type Json = null | boolean | number | string | Json[] | { [k: string]: Json };
 
