@@ -135,6 +135,24 @@ try {
     await other.close();
   });
 
+  await check('a refused link with target _blank is not followed and leaves no unhandled rejection', async () => {
+    const got = await page.evaluate(async () => {
+      const unhandled = [];
+      const note = (e) => unhandled.push(String(e.reason));
+      window.addEventListener('unhandledrejection', note);
+      const link = Object.assign(document.createElement('a'), { href: 'https://-refused/', target: '_blank' });
+      document.body.append(link);
+      const click = new MouseEvent('click', { bubbles: true, cancelable: true });
+      link.dispatchEvent(click);
+      await new Promise((done) => setTimeout(done, 500));
+      link.remove();
+      window.removeEventListener('unhandledrejection', note);
+      return { prevented: click.defaultPrevented, unhandled };
+    });
+    assert.deepEqual(got, { prevented: true, unhandled: [] });
+    assert.doesNotMatch(out, /\nopen https:\/\/-refused/);
+  });
+
   await check('closing window "main" ends the host with 0', async () => {
     await page.evaluate(() => { window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {}); });
     const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 5000))]);
