@@ -68,7 +68,10 @@ constexpr std::string_view kBridgeTemplate = R"js((function () {
           return text === "" ? null : JSON.parse(text);
         });
       },
-      function (error) { throw (error && error.message) || String(error); });
+      function (error) { throw (error && error.message) || String(error); }).catch(function (error) {
+        // Failures reach the page as plain texts, whichever step failed.
+        throw typeof error === "string" ? error : (error && error.message) || String(error);
+      });
   }
   Object.defineProperty(window, @GLOBAL@, {
     value: Object.freeze({ label: label, invoke: invoke }),

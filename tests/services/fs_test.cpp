@@ -283,6 +283,8 @@ const CommandCase kFailures[] = {
      "forbidden path: DIR/a\\0b"},
     {"other_base_folder", "x", "application/octet-stream", {{"path", "a"}, {"options", R"({"baseDir":3})"}},
      "unsupported base directory: 3"},
+    {"base_folder_that_would_wrap_onto_downloads", "x", "application/octet-stream",
+     {{"path", "a"}, {"options", R"({"baseDir":4294967303})"}}, "unsupported base directory: 4294967303"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, FileCommandFailures, ::testing::ValuesIn(kFailures),

@@ -163,7 +163,9 @@ WriteOptions parse_write_options(std::optional<std::string_view> header) {
   if (!header) return options;
   Json json = Json::parse(*header, nullptr, false);
   if (!json.is_object()) return options;
-  if (auto it = json.find("baseDir"); it != json.end() && it->is_number_integer()) options.base_dir = it->get<int>();
+  // Read wide, so a huge number cannot wrap onto a valid folder.
+  if (auto it = json.find("baseDir"); it != json.end() && it->is_number_integer())
+    options.base_dir = it->get<std::int64_t>();
   if (auto it = json.find("append"); it != json.end() && it->is_boolean()) options.append = it->get<bool>();
   if (auto it = json.find("create"); it != json.end() && it->is_boolean()) options.create = it->get<bool>();
   if (auto it = json.find("createNew"); it != json.end() && it->is_boolean()) options.create_new = it->get<bool>();

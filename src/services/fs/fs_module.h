@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ FsFolders system_folders();
 
 // What the `options` header asks for. An absent or unreadable header is no options.
 struct WriteOptions {
-  std::optional<int> base_dir;
+  std::optional<std::int64_t> base_dir;
   bool append = false;
   bool create = true;
   bool create_new = false;
