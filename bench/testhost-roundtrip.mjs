@@ -1,33 +1,16 @@
 // Round trip of a small command and of a 10,000-row select from a page in Chromium, through the page's
 // bridge and the loopback test host (the same dispatch and SQL service as the window).
 // Run, after building vantrel-testhost: BUILD_DIR=build node bench/testhost-roundtrip.mjs
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium, startTestHostProcess } from '../tests/testhost/start-testhost.mjs';
 
 const buildDir = resolve(process.env.BUILD_DIR ?? 'build');
 const fixture = resolve('tests/testhost/fixture');
 const dir = mkdtempSync(join(tmpdir(), 'vantrel-bench-roundtrip-'));
-const host = spawn(join(buildDir, 'vantrel-testhost'), ['--port', '0', '--data', dir, '--dist', fixture], {
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const url = await new Promise((ok, fail) => {
-  let out = '';
-  host.stdout.setEncoding('utf8').on('data', (chunk) => {
-    out += chunk;
-    const m = /listening on (\S+)/.exec(out);
-    if (m) ok(m[1]);
-  });
-  host.on('exit', (code) => fail(new Error(`test host ended with ${code}`)));
-});
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
-});
+const { host, url } = await startTestHostProcess(join(buildDir, 'vantrel-testhost'), dir, fixture);
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.goto(url);

@@ -1,33 +1,17 @@
 // The injected bridge and host flag in a real page (Debian's Chromium), against the loopback test host:
 // what the page can see, how answers settle the promises, and the file write with a Unicode name.
 // Run by CTest: node tests/testhost/bridge_page_test.mjs <vantrel-testhost> <fixture folder>
-import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { get } from 'node:http';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launchChromium, startTestHostProcess } from './start-testhost.mjs';
 
 const [exe, fixture] = process.argv.slice(2);
 const dir = mkdtempSync(join(tmpdir(), 'vantrel-bridge-page-'));
-const host = spawn(exe, ['--port', '0', '--data', dir, '--dist', fixture], { stdio: ['ignore', 'pipe', 'inherit'] });
-let out = '';
-const exited = new Promise((done) => host.on('exit', (code) => done(code)));
-const url = await new Promise((ok, fail) => {
-  host.stdout.setEncoding('utf8').on('data', (chunk) => {
-    out += chunk;
-    const m = /listening on (\S+)/.exec(out);
-    if (m) ok(m[1]);
-  });
-  host.on('exit', (code) => fail(new Error(`test host ended with ${code}`)));
-});
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu'],
-});
+const { host, url, exited, output } = await startTestHostProcess(exe, dir, fixture);
+const browser = await launchChromium();
 // The key as the host serves it (Node does not resolve *.localhost, so the Host header names the page).
 const served = await new Promise((ok, fail) => {
   const u = new URL(url);
@@ -150,14 +134,14 @@ try {
       return { prevented: click.defaultPrevented, unhandled };
     });
     assert.deepEqual(got, { prevented: true, unhandled: [] });
-    assert.doesNotMatch(out, /\nopen https:\/\/-refused/);
+    assert.doesNotMatch(output(), /\nopen https:\/\/-refused/);
   });
 
   await check('closing window "main" ends the host with 0', async () => {
     await page.evaluate(() => { window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {}); });
     const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 5000))]);
     assert.equal(code, 0);
-    assert.match(out, /\nwindow closed\n/);
+    assert.match(output(), /\nwindow closed\n/);
   });
 } finally {
   await browser.close();
