@@ -12,5 +12,7 @@ export default defineConfig({
     // Each file runs its own test host and Chromium: two cores per file keeps the time limits honest.
     maxWorkers: Math.max(1, Math.min(4, Math.floor(availableParallelism() / 2))),
     env: { TZ: 'Europe/Paris' },
+    // A dialog's exit animation and a loaded machine can outlast the default second of expect.poll.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -13,5 +13,7 @@ export default defineConfig({
     fileParallelism: false,
     maxWorkers: 1,
     env: { TZ: 'Europe/Paris' },
+    // A dialog's exit animation and a loaded machine can outlast the default second of expect.poll.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
