@@ -46,7 +46,9 @@ describe('bottom bar in WebKitGTK', () => {
       await app.click(role('button', /Logbook v/));
       const menu = await app.get(role('dialog'));
       await app.get(text('Zoom 100%'), menu);
+      // Each step rescales the page and moves the button: find it again after the first one lands.
       await app.click(role('button', '+', { exact: true }), menu);
+      await app.get(text('Zoom 106%'), menu);
       await app.click(role('button', '+', { exact: true }), menu);
       await app.get(text('Zoom 113%'), menu);
       expect(await rootFontSize(app)).toEqual({ computed: '18px', stored: '18px' });
