@@ -1,9 +1,10 @@
-// Test-only stand-in for the desktop host behind the page's bridge: real SQLite (the sqlite3 shell
-// on a temporary file) for the SQL commands and a temporary Downloads folder for the file commands.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+// Test-only stand-in for the desktop host behind the page's bridge: real SQLite (in memory, in this process)
+// for the SQL commands and a temporary Downloads folder for the file commands.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import initSqlJs, { type Database, type QueryExecResult } from 'sql.js';
 import bridge from '../../../config/bridge.json';
 import { installFakeHost as installSharedFakeHost, type HostCall } from '@/bridge/testing/fake-host';
 
@@ -13,7 +14,6 @@ export type { HostCall };
 
 export interface FakeHost {
   dir: string;
-  dbPath: string;
   downloads: string;
   calls: HostCall[];
   /** Makes every command whose name or SQL text matches fail with `text` until cleared. */
@@ -59,29 +59,35 @@ export function bindValues(sql: string, values: readonly unknown[]): string {
   return out;
 }
 
-function runSqlite(dbPath: string, sql: string): Array<Record<string, Json>> {
+// One WebAssembly build of SQLite for the whole test file: each host opens its own database in memory,
+// so a statement costs no process and no file.
+const wasm = readFileSync(createRequire(import.meta.url).resolve('sql.js/dist/sql-wasm.wasm'));
+const SQL = await initSqlJs({ wasmBinary: wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength) });
+
+/** Runs every statement of the text; the last statement that gives rows gives the answer, keys in column order. */
+function runSqlite(db: Database, sql: string): Array<Record<string, Json>> {
+  let sets: QueryExecResult[];
   try {
-    const text = execFileSync('sqlite3', ['-json', '-bail', dbPath], {
-      input: `PRAGMA foreign_keys = ON;\n${sql}\n`,
-      encoding: 'utf8',
-      stdio: ['pipe', 'pipe', 'pipe'],
-      maxBuffer: 1 << 30,
-    });
-    const trimmed = text.trim();
-    if (!trimmed) return [];
-    // Several result sets come as several arrays; the last one is the answer.
-    const sets = trimmed.split(/\]\n\[/);
-    const last = sets.length === 1 ? trimmed : `[${sets[sets.length - 1]}`;
-    return JSON.parse(last) as Array<Record<string, Json>>;
+    sets = db.exec(sql);
   } catch (e) {
-    const stderr = (e as { stderr?: string }).stderr ?? String(e);
-    throw stderr.trim().replace(/^(Parse error|Runtime error)[^:]*: /, '').replace(/^Error: /, '');
+    throw e instanceof Error ? e.message : String(e);
   }
+  const last = sets[sets.length - 1];
+  if (!last) return [];
+  return last.values.map((values) => {
+    const row: Record<string, Json> = {};
+    last.columns.forEach((column, i) => {
+      const value = values[i];
+      row[column] = value instanceof Uint8Array ? [...value] : (value as Json);
+    });
+    return row;
+  });
 }
 
 export function installFakeHost(): FakeHost {
   const dir = mkdtempSync(join(tmpdir(), 'vantrel-logbook-'));
-  const dbPath = join(dir, 'main.db');
+  const db = new SQL.Database();
+  db.exec('PRAGMA foreign_keys = ON;');
   const downloads = join(dir, 'Downloads');
   mkdirSync(downloads);
   let failure: { match: (call: HostCall) => boolean; text: string } | null = null;
@@ -94,10 +100,10 @@ export function installFakeHost(): FakeHost {
       case 'plugin:sql|load':
         return args.db;
       case 'plugin:sql|select':
-        return runSqlite(dbPath, bindValues(args.query ?? '', args.values ?? []));
+        return runSqlite(db, bindValues(args.query ?? '', args.values ?? []));
       case 'plugin:sql|execute': {
         const rows = runSqlite(
-          dbPath,
+          db,
           `${bindValues(args.query ?? '', args.values ?? [])};\nSELECT changes() AS c, last_insert_rowid() AS id;`,
         );
         const last = rows[rows.length - 1] ?? { c: 0, id: 0 };
@@ -130,7 +136,6 @@ export function installFakeHost(): FakeHost {
 
   return {
     dir,
-    dbPath,
     downloads,
     calls: host.calls,
     failWhen: (match, text) => {
@@ -142,10 +147,11 @@ export function installFakeHost(): FakeHost {
       gates.push({ match, open });
       return release;
     },
-    sql: (text) => runSqlite(dbPath, text),
+    sql: (text) => runSqlite(db, text),
     remove: () => {
       failure = null;
       host.remove();
+      db.close();
       rmSync(dir, { recursive: true, force: true });
     },
   };
