@@ -68,7 +68,13 @@ set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/main.cpp
   ${CMAKE_SOURCE_DIR}/src/lib/program.cpp
   ${CMAKE_SOURCE_DIR}/src/lib/host_modules.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window_shell.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window_shell.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/window.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/scheme_answer.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/page_scheme.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/command_scheme.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/navigation_policy.cpp)
 set(VANTREL_DESKTOP_LIBS vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
     PkgConfig::GTK3 PkgConfig::WEBKIT)
 
@@ -106,7 +112,7 @@ if(VANTREL_TESTS)
 
   # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
   # the product `vantrel` never has it.
-  add_executable(vantrel-probe ${VANTREL_DESKTOP_SOURCES})
+  add_executable(vantrel-probe ${VANTREL_DESKTOP_SOURCES} ${CMAKE_SOURCE_DIR}/src/shell/gtk/test_hook.cpp)
   target_link_libraries(vantrel-probe PRIVATE ${VANTREL_DESKTOP_LIBS})
   target_compile_definitions(vantrel-probe PRIVATE VANTREL_WINDOW_TEST_HOOKS=1)
   set_target_properties(vantrel-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

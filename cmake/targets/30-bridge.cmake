@@ -47,7 +47,9 @@ set_source_files_properties(${VANTREL_ACL_TABLES} PROPERTIES COMPILE_OPTIONS "-O
 # --- The request check and dispatch, and the injected scripts ------------------------------------------------------
 add_library(vantrel_bridge STATIC
   ${CMAKE_SOURCE_DIR}/src/shell/dispatch.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/host_bridge.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/host_bridge.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/app_address.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/window_module.cpp)
 target_include_directories(vantrel_bridge PUBLIC ${CMAKE_SOURCE_DIR}/src ${VANTREL_GENERATED}/bridge)
 target_link_libraries(vantrel_bridge PUBLIC vantrel_permissions nlohmann_json::nlohmann_json Threads::Threads)
 

@@ -7,9 +7,6 @@
 
 namespace vantrel::shell::gtk {
 
-inline constexpr std::string_view kAppOrigin = "vantrel://localhost";
-inline constexpr std::string_view kEndpointBase = "ipc://localhost/";
-
 // Takes the single-instance lock, opens the display, sets the modules up (the core "window", then the builder's
 // in order), creates the window "main" once the loop runs, runs the setup hook, and loops until the last
 // window is gone; then runs every module's exit step and answers 0. Throws FatalError for a failure before

@@ -1,0 +1,21 @@
+#include "shell/gtk/page_scheme.h"
+
+#include <string>
+
+#include "context/embedded_files.h"
+#include "shell/app_address.h"
+#include "shell/gtk/scheme_answer.h"
+#include "shell/gtk/shell_state.h"
+
+namespace vantrel::shell::gtk {
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer) {
+  if (g_shell == nullptr) return;
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const auto page = context::handle_page_request(*g_shell->app.embedded_files,
+                                                 std::string(path_after_origin(uri, kAppOrigin).value_or("")));
+  finish_request(request, page.status, page.content_type,
+                 {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}}, page.body);
+}
+
+}  // namespace vantrel::shell::gtk

@@ -1,0 +1,33 @@
+#include "shell/gtk/scheme_answer.h"
+
+#include <libsoup/soup.h>
+
+namespace vantrel::shell::gtk {
+
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body) {
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  std::string type = content_type;
+  for (const auto& [name, value] : headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      type = value;
+      continue;
+    }
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  }
+  if (!type.empty()) {
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    soup_message_headers_replace(soup_headers, "Content-Type", type.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace vantrel::shell::gtk

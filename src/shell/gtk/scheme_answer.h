@@ -1,0 +1,16 @@
+// Finishing a WebKit URI scheme request with a status, headers and a body. Main thread only.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+namespace vantrel::shell::gtk {
+
+// A "Content-Type" among `headers` wins over `content_type`.
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+                    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body);
+
+}  // namespace vantrel::shell::gtk

@@ -1,0 +1,24 @@
+// The web context and the windows: one GTK window with its web view per configured window. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "context/app_context.h"
+#include "shell/gtk/shell_state.h"
+
+namespace vantrel::shell::gtk {
+
+// The web context whose profile lives in `local_data`, with the "vantrel" and "ipc" schemes registered.
+WebKitWebContext* make_web_context(const std::filesystem::path& local_data);
+
+// Creates one window with its web view and starts loading its page. When the last window is destroyed the
+// main loop is told to quit.
+void create_window(Shell& shell, const context::WindowConfig& config);
+
+// Closes the window of `label` as its close button does, from an idle callback; nothing when there is none.
+void close_window_later(const std::string& label);
+
+}  // namespace vantrel::shell::gtk
