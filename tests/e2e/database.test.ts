@@ -14,10 +14,13 @@ const root = resolve(__dirname, '../..');
 // The modules under test, exposed to the page as they are bundled for it.
 const probeSource = `
 import { getDatabase } from '@/database/database';
+import { migrations, runMigrations } from '@/database/migrations';
 import { SessionDatabaseRepository } from '@/database/session-database-repository';
 import { sessionHistoryRepository } from '@/database/session-history-repository';
 window.__logbookProbe = {
   getDatabase,
+  // The migration run of a build that knew only the first four.
+  migrateWithFirstFour: async () => runMigrations((await getDatabase()).db, migrations.slice(0, 4)),
   saveSessions: (sessions) => new SessionDatabaseRepository().saveSessions(sessions),
   history: sessionHistoryRepository,
 };
@@ -95,6 +98,7 @@ afterAll(() => {
 
 type Probe = {
   getDatabase(): Promise<{ db: { db: string; execute(q: string, v?: unknown[]): Promise<unknown>; select(q: string, v?: unknown[]): Promise<unknown[]> } }>;
+  migrateWithFirstFour(): Promise<void>;
   saveSessions(s: unknown[]): Promise<[unknown, unknown]>;
   history: {
     getSessions(q: unknown): Promise<Array<Record<string, unknown>>>;
@@ -139,10 +143,11 @@ const labels = [
   'Update session table',
   'Session rowers table',
   'Add indexes to improve performance on existing tables',
+  'Add index on session start time',
 ];
 
 describe('the logbook on a new database', () => {
-  it('loads main.db, applies the four migrations and leaves the schema with its keys and indexes', async () => {
+  it('loads main.db, applies every migration and leaves the schema with its keys and indexes', async () => {
     const { host, page, console: lines } = await start();
     expect(await openDatabase(page)).toBe('sqlite:main.db');
     expect(lines.filter((l) => /^(ℹ️|✅|⏩|❌)/u.test(l))).toEqual([
@@ -153,7 +158,7 @@ describe('the logbook on a new database', () => {
 
     const dir = host.dataDir;
     expect(queryMainDb(dir, 'SELECT timestamp FROM migration ORDER BY timestamp').map((r) => r.timestamp)).toEqual([
-      1732188036770, 1732189377064, 1732189665154, 1732189896438,
+      1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653,
     ]);
     expect(queryMainDb(dir, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('session') ORDER BY cid")).toEqual([
       { name: 'id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 1 },
@@ -174,7 +179,7 @@ describe('the logbook on a new database', () => {
     ]);
     expect(
       queryMainDb(dir, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name").map((r) => r.name),
-    ).toEqual(['idx_session_rowers_rower_id', 'idx_session_rowers_session_id']);
+    ).toEqual(['idx_session_rowers_rower_id', 'idx_session_rowers_session_id', 'idx_session_start_date_time']);
     // The host's own migration ran before the load answered.
     expect(queryMainDb(dir, 'SELECT version, description, success, length(checksum) AS size FROM _host_migrations')).toEqual([
       { version: 1, description: 'create_initial_tables', success: 1, size: 48 },
@@ -182,7 +187,7 @@ describe('the logbook on a new database', () => {
     expect(queryMainDb(dir, 'SELECT count(*) AS n FROM users')).toEqual([{ n: 0 }]);
   });
 
-  it('at the next start skips the four migrations', async () => {
+  it('at the next start skips every migration', async () => {
     const first = await start();
     await openDatabase(first.page);
     const next = await openPage(first.host);
@@ -201,7 +206,67 @@ describe('the logbook on a new database', () => {
     );
     expect(answers).toEqual(['sqlite:main.db', 'sqlite:main.db', 'sqlite:main.db']);
     expect(lines.filter((l) => l === 'ℹ️ Loading database...')).toHaveLength(1);
-    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 4 }]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
+  });
+});
+
+/** A main.db as a build that knew only the first four migrations left it, holding one session. */
+function fourMigrationDatabase(dir: string) {
+  mkdirSync(hostPaths(dir).appConfig, { recursive: true });
+  const script = [
+    'CREATE TABLE migration (timestamp INTEGER PRIMARY KEY, appliedAt TEXT DEFAULT CURRENT_TIMESTAMP);',
+    'CREATE TABLE session (id TEXT PRIMARY KEY);',
+    "ALTER TABLE session ADD COLUMN boat_id TEXT NOT NULL DEFAULT 'NOT_FOUND';",
+    "ALTER TABLE session ADD COLUMN start_date_time TEXT NOT NULL DEFAULT 'NOT_FOUND';",
+    ...['estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment'].map(
+      (column) => `ALTER TABLE session ADD COLUMN ${column} TEXT;`,
+    ),
+    'CREATE TABLE session_rowers (session_id TEXT NOT NULL, rower_id TEXT NOT NULL, PRIMARY KEY (session_id, rower_id),',
+    '  FOREIGN KEY (session_id) REFERENCES session (id) ON DELETE CASCADE);',
+    'CREATE INDEX idx_session_rowers_rower_id ON session_rowers (rower_id);',
+    'CREATE INDEX idx_session_rowers_session_id ON session_rowers (session_id);',
+    'INSERT INTO migration (timestamp) VALUES (1732188036770), (1732189377064), (1732189665154), (1732189896438);',
+    "INSERT INTO session (id, boat_id, start_date_time, end_date_time) VALUES ('old', 'boat-1', '2023-05-01T09:00', '2023-05-01T10:00');",
+    "INSERT INTO session_rowers VALUES ('old', 'r1');",
+  ].join('\n');
+  execFileSync('sqlite3', [hostPaths(dir).mainDb], { input: script });
+}
+
+/** How SQLite runs the page's ordering (the shell prints a plan as a tree, not as JSON). */
+const pageQueryPlan = (dir: string) =>
+  execFileSync('sqlite3', [hostPaths(dir).mainDb, 'EXPLAIN QUERY PLAN SELECT id FROM session ORDER BY start_date_time DESC LIMIT 24 OFFSET 48'], {
+    encoding: 'utf8',
+  });
+
+describe('a database migrated by the first four', () => {
+  it('gets the start-time index at the next start, keeps its sessions, and pages through the index', async () => {
+    const { host, page, console: lines } = await start(fourMigrationDatabase);
+    expect(pageQueryPlan(host.dataDir)).toContain('USE TEMP B-TREE FOR ORDER BY');
+    expect(await openDatabase(page)).toBe('sqlite:main.db');
+    expect(lines.filter((l) => /^(✅|⏩)/u.test(l))).toEqual([
+      ...labels.slice(0, 4).map((l) => `⏩ Migration "${l}" has been skipped`),
+      `✅ Migration "${labels[4]}" applied`,
+      '✅ All migration applied',
+    ]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
+    expect(pageQueryPlan(host.dataDir)).toContain('idx_session_start_date_time');
+    expect(pageQueryPlan(host.dataDir)).not.toContain('TEMP B-TREE');
+    const rows = await page.evaluate(() =>
+      window.__logbookProbe.history.getSessions({ maxPageSize: 24, skip: 0 }).then((list) => list.map((r) => [r.id, r.rowerIds])),
+    );
+    expect(rows).toEqual([['old', 'r1']]);
+  });
+
+  it('once upgraded, still opens with the migration run of the first four alone', async () => {
+    const { page, console: lines } = await start(fourMigrationDatabase);
+    await openDatabase(page);
+    lines.length = 0;
+    await expect(page.evaluate(() => window.__logbookProbe.migrateWithFirstFour())).resolves.toBeUndefined();
+    expect(lines.filter((l) => /^(✅|⏩|❌)/u.test(l))).toEqual([
+      ...labels.slice(0, 4).map((l) => `⏩ Migration "${l}" has been skipped`),
+      '✅ All migration applied',
+    ]);
+    expect(await page.evaluate(() => window.__logbookProbe.history.getTotalNumberOfSessions())).toBe(1);
   });
 });
 
@@ -222,7 +287,7 @@ describe('a database whose migration 2 stopped half way', () => {
     expect(queryMainDb(host.dataDir, "SELECT name FROM pragma_table_info('session') ORDER BY cid").map((r) => r.name)).toEqual([
       'id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment',
     ]);
-    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 4 }]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
   });
 });
 

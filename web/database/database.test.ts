@@ -50,21 +50,29 @@ describe('the migration texts', () => {
     for (const m of migrations) expect(m.sql).toMatch(/^\n---\n[\s\S]+\n---\n$/);
   });
 
-  it('are the four migrations in timestamp order with their labels', () => {
+  it('are the four first migrations, unchanged, then the start-time index, in timestamp order', () => {
     expect(labels).toEqual([
       'Create session table',
       'Update session table',
       'Session rowers table',
       'Add indexes to improve performance on existing tables',
+      'Add index on session start time',
     ]);
-    expect(timestamps).toEqual([1732188036770, 1732189377064, 1732189665154, 1732189896438]);
+    expect(timestamps).toEqual([1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653]);
     expect(migrations[0].sql).toBe('\n---\nCREATE TABLE IF NOT EXISTS session (id TEXT PRIMARY KEY);\n---\n');
     expect(migrations[1].sql.split('\n').filter((l) => l.startsWith('ALTER TABLE session ADD COLUMN'))).toHaveLength(7);
+    expect(migrations[3].sql).toBe(
+      '\n---\nCREATE INDEX IF NOT EXISTS idx_session_rowers_rower_id ON session_rowers (rower_id);\n' +
+        'CREATE INDEX IF NOT EXISTS idx_session_rowers_session_id ON session_rowers (session_id);\n---\n',
+    );
+    expect(migrations[4].sql).toBe(
+      '\n---\nCREATE INDEX IF NOT EXISTS idx_session_start_date_time ON session (start_date_time);\n---\n',
+    );
   });
 });
 
 describe('getDatabase', () => {
-  it('on a new database loads main.db, creates the record table and applies the four migrations in order', async () => {
+  it('on a new database loads main.db, creates the record table and applies every migration in order', async () => {
     sessionColumns('id');
     const result = await getDatabase();
     expect(result.db.db).toBe('sqlite:main.db');
@@ -86,7 +94,7 @@ describe('getDatabase', () => {
     for (const c of bridge.calls) expect(c.args).not.toHaveProperty('values', undefined);
   });
 
-  it('on a migrated database skips all four', async () => {
+  it('on a migrated database skips them all', async () => {
     recorded(...timestamps);
     await getDatabase();
     expect(logLines()).toEqual([
@@ -95,6 +103,20 @@ describe('getDatabase', () => {
       '✅ All migration applied',
     ]);
     expect(bridge.queries().filter((q) => q.includes('ALTER') || q.includes('INSERT'))).toEqual([]);
+  });
+
+  it('on a database migrated by the first four applies only the start-time index', async () => {
+    recorded(...timestamps.slice(0, 4));
+    await getDatabase();
+    expect(logLines().slice(1)).toEqual([
+      ...labels.slice(0, 4).map((l) => `⏩ Migration "${l}" has been skipped`),
+      `✅ Migration "${labels[4]}" applied`,
+      '✅ All migration applied',
+    ]);
+    expect(bridge.queries().filter((q) => q.includes('CREATE INDEX') || q.startsWith('INSERT'))).toEqual([
+      migrations[4].sql,
+      'INSERT INTO migration (timestamp) VALUES ($1)',
+    ]);
   });
 
   it('applies only the migrations the record table does not hold', async () => {

@@ -82,6 +82,12 @@ export const migrations: Migration[] = [
       'CREATE INDEX IF NOT EXISTS idx_session_rowers_session_id ON session_rowers (session_id);',
     ]),
   },
+  {
+    // The logbook pages newest start first: without this index every page sorts the whole table.
+    label: 'Add index on session start time',
+    timestamp: 1797427027653,
+    sql: layout(['CREATE INDEX IF NOT EXISTS idx_session_start_date_time ON session (start_date_time);']),
+  },
 ];
 
 /** Applies, in timestamp order, the migrations that `migration` does not record. Rejects with the first failure. */
