@@ -35,18 +35,42 @@ export interface RowerSessionRecord extends SessionRecord {
 
 export const TOP_USAGE = 5;
 
+const readTime = (text: string) => parseDateText(text).getTime();
+
+function durationWith(time: (text: string) => number, start: string | null | undefined, end: string | null | undefined) {
+  if (!start || !end) return 0;
+  const ms = time(end) - time(start);
+  return Number.isNaN(ms) ? 0 : ms;
+}
+
 /** Milliseconds from start to end, both read as local time; 0 unless both are present and readable. */
 export function sessionDuration(start: string | null | undefined, end: string | null | undefined): number {
-  if (!start || !end) return 0;
-  const ms = parseDateText(end).getTime() - parseDateText(start).getTime();
-  return Number.isNaN(ms) ? 0 : ms;
+  return durationWith(readTime, start, end);
+}
+
+/**
+ * `sessionDuration` for many rows: each date text is read once. The all-rowers answer repeats every session
+ * once per rower, and reading a local date text is the costliest step of the counting.
+ */
+function durationReader(): (row: SessionRecord) => number {
+  const times = new Map<string, number>();
+  const time = (text: string) => {
+    let ms = times.get(text);
+    if (ms === undefined) {
+      ms = readTime(text);
+      times.set(text, ms);
+    }
+    return ms;
+  };
+  return (row) => durationWith(time, row.start_date_time, row.end_date_time);
 }
 
 export const averageDuration = ({ count, totalDuration }: ClubStatistics) => (count === 0 ? 0 : totalDuration / count);
 
 export function summarize(rows: readonly SessionRecord[]): ClubStatistics {
+  const duration = durationReader();
   let totalDuration = 0;
-  for (const row of rows) totalDuration += sessionDuration(row.start_date_time, row.end_date_time);
+  for (const row of rows) totalDuration += duration(row);
   return { count: rows.length, totalDuration };
 }
 
@@ -67,6 +91,7 @@ export function groupByDuration<K extends string>(
   key: K,
   keyOf: (row: SessionRecord) => string,
 ): Array<Record<K, string> & ClubStatistics> {
+  const duration = durationReader();
   const groups = new Map<string, Record<K, string> & ClubStatistics>();
   for (const row of rows) {
     const id = keyOf(row);
@@ -76,7 +101,7 @@ export function groupByDuration<K extends string>(
       groups.set(id, group);
     }
     group.count++;
-    group.totalDuration += sessionDuration(row.start_date_time, row.end_date_time);
+    group.totalDuration += duration(row);
   }
   return [...groups.values()].sort((a, b) => b.totalDuration - a.totalDuration);
 }

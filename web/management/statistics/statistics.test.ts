@@ -81,4 +81,21 @@ describe('groupByDuration', () => {
       { boatId: 'b3', count: 1, totalDuration: 3_600_000 },
     ]);
   });
+
+  it('reads each row with its own dates when texts repeat across rows, as a start here and an end there', () => {
+    // The all-rowers answer: one row per rower of a session, so every session comes several times.
+    const rows = [
+      { ...row('s1', 'b1', '2024-03-31T01:30', '2024-03-31T03:30'), rower_id: 'r1' },
+      { ...row('s1', 'b1', '2024-03-31T01:30', '2024-03-31T03:30'), rower_id: 'r2' },
+      { ...row('s2', 'b1', '2024-03-31T03:30', '2024-03-31T04:00'), rower_id: 'r2' },
+      { ...row('s3', 'b1', '2024-03-31T04:00', 'NOT_FOUND'), rower_id: 'r1' },
+      { ...row('s4', 'b1', 'NOT_FOUND', '2024-03-31T04:00'), rower_id: 'r3' },
+    ];
+    expect(groupByDuration(rows, 'rowerId', (r) => (r as (typeof rows)[number]).rower_id)).toEqual([
+      { rowerId: 'r2', count: 2, totalDuration: 90 * 60_000 },
+      { rowerId: 'r1', count: 2, totalDuration: 60 * 60_000 },
+      { rowerId: 'r3', count: 1, totalDuration: 0 },
+    ]);
+    expect(summarize(rows)).toEqual({ count: 5, totalDuration: 150 * 60_000 });
+  });
 });
