@@ -56,6 +56,7 @@ target_link_libraries(vantrel_bridge PUBLIC vantrel_permissions nlohmann_json::n
 # --- Platform folders, executable path, opening links (Linux) -----------------------------------------------------
 add_library(vantrel_platform_files STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/folders_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/files_linux.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/executable_path_linux.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/open_link_linux.cpp)
 target_include_directories(vantrel_platform_files PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -92,8 +93,11 @@ if(VANTREL_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/context/grant_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/fs_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/autostart_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/services/shell_open_test.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/services/shell_open_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/core/text_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/platform/files_test.cpp)
   target_link_libraries(vantrel_bridge_tests PRIVATE vantrel_host_services GTest::gtest GTest::gtest_main)
+  target_include_directories(vantrel_bridge_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(vantrel_bridge_tests PRIVATE
     VANTREL_GOLDEN_KEYS="${CMAKE_SOURCE_DIR}/config/acl/granted-keys.txt")
   set_target_properties(vantrel_bridge_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -9,84 +9,13 @@
 
 #include <brotli/decode.h>
 
+#include "core/text.h"
+
 namespace vantrel::context {
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The length of the valid UTF-8 sequence at the start of `s`, or 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no UTF-16 surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const unsigned char min = i == 1 ? lo : 0x80;
-    const unsigned char max = i == 1 ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-  }
-  return len;
-}
-
-// Text with every byte that does not start a valid UTF-8 sequence replaced by U+FFFD.
-std::string replace_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t len = utf8_sequence_length(bytes);
-    if (len == 0) {
-      out += kReplacementCharacter;
-      bytes.remove_prefix(1);
-      continue;
-    }
-    out.append(bytes.substr(0, len));
-    bytes.remove_prefix(len);
-  }
-  return out;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = hex_value(s[i + 1]);
-      const int lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -201,7 +130,7 @@ std::optional<std::string> brotli_decode(const unsigned char* data, std::size_t 
 
 std::string decode_request_path(std::string_view path) {
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = replace_invalid_utf8(percent_decode(path));
+  std::string decoded = core::replace_invalid_utf8(*core::percent_decode(path, core::BadEscape::Keep));
   if (decoded.empty()) return "index.html";
   return decoded;
 }
@@ -243,7 +172,7 @@ PageResponse handle_page_request(const EmbeddedFileTable& table, std::string_vie
     auto bytes = brotli_decode(entry->data, entry->size, entry->plain_size);
     // A damaged entry is a build fault: say so rather than hand out another file as if it were this one.
     if (!bytes) return {500, "text/plain; charset=utf-8", "asset could not be decoded: " + key};
-    if (ends_with(key, ".html")) *bytes = replace_invalid_utf8(*bytes);
+    if (ends_with(key, ".html")) *bytes = core::replace_invalid_utf8(*bytes);
     return {200, content_type_for(path, *bytes), std::move(*bytes)};
   }
   return {500, "text/plain; charset=utf-8", "asset not found: " + path};

@@ -13,6 +13,7 @@ namespace vantrel {
 struct Error {
   std::string code;  // short machine name, e.g. "sql", "io", "invalid_args"
   std::string text;  // the text the page or the log sees, as it stands
+  int system_error = 0;  // the system's error number behind it, when a system call failed; else 0
 };
 
 template <class T>

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/text.h"
 #include "shell/host_bridge_names.h"
 
 namespace vantrel::shell {
@@ -233,27 +234,6 @@ std::vector<ServiceModulePtr> ModuleRegistry::modules() const {
   return modules_;
 }
 
-bool percent_decode(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return false;
-    out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-    i += 2;
-  }
-  return true;
-}
-
 bool keys_equal(std::string_view a, std::string_view b) {
   // Every byte is looked at whatever differs, so the time tells nothing about where a guess went wrong.
   std::size_t n = std::max(a.size(), b.size());
@@ -311,8 +291,8 @@ std::variant<Answer, CheckedCommand> check_request(const Request& request, const
   std::string_view path = request.path;
   path = path.substr(0, path.find('?'));
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  std::string command_key;
-  if (!percent_decode(path, command_key)) command_key = std::string(path);
+  // A key with a broken escape is looked up as it was sent, and so refused by name.
+  std::string command_key = core::percent_decode(path, core::BadEscape::Refuse).value_or(std::string(path));
 
   auto app = parse_origin(context.app_origin);
   context::RequestOrigin request_origin{

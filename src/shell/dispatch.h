@@ -116,9 +116,6 @@ void dispatch(const Request& request, const Context& context, std::function<void
 // The answer to a module's reply for a checked command (used by dispatch; public for the adapters' tests).
 Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply);
 
-// Percent-decodes `text`; false when a "%" is not followed by two hex digits.
-bool percent_decode(std::string_view text, std::string& out);
-
 // Compares two keys in time that depends only on their lengths.
 bool keys_equal(std::string_view a, std::string_view b);
 

@@ -47,11 +47,11 @@ TEST(Grant, HasTwoEntriesForMkdirAndShellOpenAndOneForEveryOtherKey) {
   EXPECT_TRUE(grant.command_scopes.empty());
 }
 
-TEST(Grant, FileScopeIsTheHomeFolderAndEverythingBelow) {
+TEST(Grant, FileScopeIsTheDownloadsFolderAndEverythingBelow) {
   CommandGrant grant = command_grant();
   ASSERT_EQ(grant.global_scopes.size(), 1u);
   const ScopeSet& fs = grant.global_scopes.at("fs");
-  EXPECT_EQ(fs.allow, (std::vector<Json>{{{"path", "$HOME"}}, {{"path", "$HOME/**"}}}));
+  EXPECT_EQ(fs.allow, (std::vector<Json>{{{"path", "$DOWNLOAD"}}, {{"path", "$DOWNLOAD/**"}}}));
   EXPECT_TRUE(fs.deny.empty());
 }
 
@@ -87,7 +87,7 @@ TEST(Grant, IsWhatTheWindowsPermissionListYieldsFromTheManifests) {
   std::map<std::string, int> entries;
   std::vector<Json> scope;
   for (const char* reference : {"core:default", "core:window:allow-close", "autostart:default", "dialog:default",
-                                "fs:default", "fs:write-all", "fs:scope-home-recursive", "shell:default",
+                                "fs:default", "fs:write-all", "fs:scope-download-recursive", "shell:default",
                                 "shell:allow-open", "sql:default", "sql:allow-execute"}) {
     std::vector<std::pair<std::string, const Permission*>> permissions;
     expand(table, reference, "", permissions);

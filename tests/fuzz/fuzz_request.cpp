@@ -1,12 +1,11 @@
-// libFuzzer target: arbitrary command requests through the bridge's check and dispatch, and arbitrary write
-// paths and options through the file service's resolution. Must never crash, hang or answer twice.
+// libFuzzer target: arbitrary command requests through the bridge's check and dispatch.
+// Must never crash, hang or answer twice.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "services/dialog/dialog_module.h"
-#include "services/fs/fs_module.h"
 #include "shell/dispatch.h"
 
 namespace {
@@ -63,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.headers.emplace_back(in.PickValueInArray(kHeaderNames), in.ConsumeRandomLengthString(100));
   request.window_label = in.ConsumeBool() ? "main" : in.ConsumeRandomLengthString(10);
   request.webview_label = request.window_label;
-  std::string path_text = in.ConsumeRandomLengthString(300);
   request.body = in.ConsumeRemainingBytesAsString();
 
   int calls = 0;
@@ -73,16 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!answer.answered && !answer.body.empty()) std::abort();
   });
   if (calls != 1) std::abort();  // every reply here is synchronous
-
-  // The file service's paths: a target is always absolute, normal, and inside the home folder.
-  context::ScopeSet scope = world.authority.global_scope("fs");
-  for (auto base : {std::optional<std::filesystem::path>("/home/u/Downloads"), std::optional<std::filesystem::path>()}) {
-    auto target = services::fs::resolve_target(path_text, base, scope, "/home/u");
-    if (!target) continue;
-    const std::string t = target.value().string();
-    if (t != "/home/u" && t.rfind("/home/u/", 0) != 0) std::abort();
-    if (t.find("/../") != std::string::npos || t.find('\0') != std::string::npos) std::abort();
-  }
-  (void)services::fs::parse_write_options(path_text);
   return 0;
 }

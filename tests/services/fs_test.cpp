@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <sstream>
 
 #include "platform/folders.h"
+#include "support/temp_folder.h"
 #include "shell/dispatch.h"
 
 namespace vantrel::services::fs {
@@ -18,26 +21,26 @@ namespace {
 namespace stdfs = std::filesystem;
 using shell::Json;
 
-const context::ScopeSet kHomeScope{{Json{{"path", "$HOME"}}, Json{{"path", "$HOME/**"}}}, {}};
+const context::ScopeSet kDownloadScope{{Json{{"path", "$DOWNLOAD"}}, Json{{"path", "$DOWNLOAD/**"}}}, {}};
+const std::string D = "/home/u/Downloads";
+const ScopeFolders kFolders{"/home/u", D};
 
 struct PathCase {
   const char* name;
   std::string path;
-  std::optional<std::string> base;
-  std::string expected;  // the target, or the whole error text
+  std::string base;
+  std::string expected;  // the whole target, or the whole error text
 };
 
 class TraversalTable : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(TraversalTable, ResolvesOrRefusesWithTheFullPath) {
   const auto& c = GetParam();
-  auto base = c.base ? std::optional<stdfs::path>(*c.base) : std::nullopt;
-  auto target = resolve_target(c.path, base, kHomeScope, "/home/u");
-  if (target) EXPECT_EQ(target.value().string(), c.expected);
+  auto target = resolve_target(c.path, c.base, kDownloadScope, kFolders);
+  if (target) EXPECT_EQ(target.value().full.string(), c.expected);
   else EXPECT_EQ(target.error().text, c.expected);
 }
 
-const std::string D = "/home/u/Downloads";
 const PathCase kPaths[] = {
     // Accepted: a plain name, sub-folders, "." and doubled separators dropped, names that only look special.
     {"plain_name", "Vantrel_sessions_2024-03-01-10-05.csv", D, D + "/Vantrel_sessions_2024-03-01-10-05.csv"},
@@ -47,25 +50,19 @@ const PathCase kPaths[] = {
     {"three_dots_is_a_name", "...", D, D + "/..."},
     {"dots_inside_a_name", "a..b", D, D + "/a..b"},
     {"backslash_is_part_of_a_name", "..\\x", D, D + "/..\\x"},
-    {"home_itself_without_base", "/home/u", std::nullopt, "/home/u"},
-    {"below_home_without_base", "/home/u/a/b.txt", std::nullopt, "/home/u/a/b.txt"},
-    {"trailing_separator", "/home/u/a/", std::nullopt, "/home/u/a"},
-    // Refused: leaving the base folder or the home folder in any way.
+    {"trailing_separator", "a/", D, D + "/a"},
+    {"empty_is_the_folder_itself", "", D, D},
+    // Refused: leaving the base folder in any way, or a base the scope does not hold.
     {"parent", "../x", D, "forbidden path: " + D + "/../x"},
     {"parent_after_a_folder", "a/../../x", D, "forbidden path: " + D + "/a/../../x"},
     {"parent_that_stays_inside", "a/../x", D, "forbidden path: " + D + "/a/../x"},
     {"parent_alone", "..", D, "forbidden path: " + D + "/.."},
-    {"absolute_with_a_base", "/etc/passwd", D, "forbidden path: " + D + "//etc/passwd"},
-    {"absolute_below_home_with_a_base", "/home/u/x", D, "forbidden path: " + D + "//home/u/x"},
+    {"absolute", "/etc/passwd", D, "forbidden path: " + D + "//etc/passwd"},
+    {"absolute_inside_downloads", D + "/x", D, "forbidden path: " + D + "/" + D + "/x"},
     {"nul_byte", std::string("x\0.csv", 6), D, "forbidden path: " + D + "/x\\0.csv"},
-    {"relative_without_base", "x.csv", std::nullopt, "forbidden path: x.csv"},
-    {"empty_without_base", "", std::nullopt, "forbidden path: "},
-    {"parent_of_home", "/home", std::nullopt, "forbidden path: /home"},
-    {"sibling_sharing_a_prefix", "/home/user2/x", std::nullopt, "forbidden path: /home/user2/x"},
-    {"home_prefix_without_separator", "/home/ux", std::nullopt, "forbidden path: /home/ux"},
-    {"root", "/", std::nullopt, "forbidden path: /"},
-    {"downloads_moved_off_home", "x.csv", std::string("/mnt/d/Downloads"), "forbidden path: /mnt/d/Downloads/x.csv"},
-    {"base_that_climbs_out", "x.csv", std::string("/home/u/../v"), "forbidden path: /home/v/x.csv"},
+    {"base_that_climbs_out", "x.csv", "/home/u/../v", "forbidden path: /home/v/x.csv"},
+    {"home_is_no_longer_in_scope", ".bashrc", "/home/u", "forbidden path: /home/u/.bashrc"},
+    {"sibling_sharing_a_prefix", "x", "/home/u/Downloads2", "forbidden path: /home/u/Downloads2/x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(WritePaths, TraversalTable, ::testing::ValuesIn(kPaths),
@@ -74,118 +71,61 @@ INSTANTIATE_TEST_SUITE_P(WritePaths, TraversalTable, ::testing::ValuesIn(kPaths)
 TEST(Scope, DenyEntriesWinAndUnknownVariablesMatchNothing) {
   context::ScopeSet scope{{Json{{"path", "$HOME/**"}}, Json{{"path", "$DOCUMENT/**"}}},
                           {Json{{"path", "$HOME/secret/**"}}}};
-  EXPECT_TRUE(resolve_target("/home/u/a", std::nullopt, scope, "/home/u"));
-  EXPECT_EQ(resolve_target("/home/u/secret/k", std::nullopt, scope, "/home/u").error().text,
-            "forbidden path: /home/u/secret/k");
-  EXPECT_FALSE(scope_entry_matches("$DOCUMENT/**", "/home/u/Documents/x", "/home/u"));
-  EXPECT_FALSE(scope_entry_matches("$HOMEX/**", "/home/u/x", "/home/u"));
-  EXPECT_TRUE(scope_entry_matches("/srv/*.csv", "/srv/a.csv", "/home/u"));
-  EXPECT_FALSE(scope_entry_matches("/srv/*.csv", "/srv/a/b.csv", "/home/u"));
-  EXPECT_FALSE(resolve_target("/home/u/a", std::nullopt, context::ScopeSet{}, "/home/u"));
+  EXPECT_TRUE(resolve_target("a", "/home/u", scope, kFolders));
+  EXPECT_EQ(resolve_target("k", "/home/u/secret", scope, kFolders).error().text, "forbidden path: /home/u/secret/k");
+  EXPECT_FALSE(scope_entry_matches("$DOCUMENT/**", "/home/u/Documents/x", kFolders));
+  EXPECT_FALSE(scope_entry_matches("$HOMEX/**", "/home/u/x", kFolders));
+  EXPECT_FALSE(scope_entry_matches("$DOWNLOADS/**", D + "/x", kFolders));
+  EXPECT_TRUE(scope_entry_matches("$DOWNLOAD/**", D + "/a/b", kFolders));
+  EXPECT_FALSE(scope_entry_matches("$DOWNLOAD/**", "/home/u/x", kFolders));
+  EXPECT_TRUE(scope_entry_matches("/srv/*.csv", "/srv/a.csv", kFolders));
+  EXPECT_FALSE(scope_entry_matches("/srv/*.csv", "/srv/a/b.csv", kFolders));
+  EXPECT_FALSE(resolve_target("a", "/home/u", context::ScopeSet{}, kFolders));
 }
 
 TEST(Options, AreReadFromJsonAndIgnoredWhenUnreadable) {
-  EXPECT_EQ(parse_write_options(R"({"baseDir":7})").base_dir, 7);
-  EXPECT_FALSE(parse_write_options("not json").base_dir);
-  EXPECT_FALSE(parse_write_options(std::nullopt).base_dir);
-  EXPECT_FALSE(parse_write_options("[7]").base_dir);
-  WriteOptions o = parse_write_options(R"({"append":true,"create":false,"createNew":true,"mode":420})");
+  struct Case {
+    const char* header;
+    std::optional<std::int64_t> base_dir;
+    std::optional<std::string> sent;
+  };
+  const Case cases[] = {
+      {R"({"baseDir":7})", 7, "7"},
+      {R"({"baseDir":3,"baseDir":7})", 7, "7"},        // the last member wins
+      {R"({"baseDir":4294967303})", std::nullopt, "4294967303"},
+      {R"({"baseDir":18446744073709551623})", std::nullopt, "18446744073709551623"},  // beyond 64 bits
+      {R"({"baseDir":-1})", std::nullopt, "-1"},
+      {R"({"baseDir":7.0})", std::nullopt, "7.0"},
+      {R"({"baseDir":"7"})", std::nullopt, std::nullopt},
+      {R"({"x":{"baseDir":7}})", std::nullopt, std::nullopt},
+      {R"([{"baseDir":7}])", std::nullopt, std::nullopt},
+      {R"({"baseDir":7)", std::nullopt, std::nullopt},  // cut short: no options at all
+      {"not json", std::nullopt, std::nullopt},
+      {"7", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WriteOptions o = parse_write_options(c.header);
+    EXPECT_EQ(o.base_dir, c.base_dir) << c.header;
+    EXPECT_EQ(o.base_dir_sent, c.sent) << c.header;
+  }
+  EXPECT_FALSE(parse_write_options(std::nullopt).base_dir_sent);
+  WriteOptions o = parse_write_options(R"({"append":true,"create":false,"createNew":true,"mode":420,"x":[true]})");
   EXPECT_TRUE(o.append);
   EXPECT_FALSE(o.create);
   EXPECT_TRUE(o.create_new);
   EXPECT_EQ(o.mode, 0644u);
+  EXPECT_FALSE(parse_write_options(R"({"append":true,"create":false)").append);
 }
 
-class TempFolder : public ::testing::Test {
+class TempFolder : public testing_support::TempFolder {
  protected:
   void SetUp() override {
-    std::string tmpl = (stdfs::temp_directory_path() / "vantrel-fs-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    testing_support::TempFolder::SetUp();
     stdfs::create_directories(root_ / "Downloads");
   }
-  void TearDown() override { stdfs::remove_all(root_); }
-
-  static std::string read(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : stdfs::directory_iterator(root_ / "Downloads")) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  stdfs::path root_;
+  std::vector<std::string> listing() const { return testing_support::TempFolder::listing(root_ / "Downloads"); }
+  using testing_support::TempFolder::listing;
 };
-
-using AtomicWrite = TempFolder;
-
-TEST_F(AtomicWrite, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
-  stdfs::path target = root_ / "Downloads" / "a.csv";
-  ASSERT_TRUE(write_file_atomically(target, "a long first content", {}));
-  ASSERT_TRUE(write_file_atomically(target, "short", {}));
-  EXPECT_EQ(read(target), "short");
-  EXPECT_EQ(listing(), std::vector<std::string>{"a.csv"});
-}
-
-TEST_F(AtomicWrite, FailsWithTheOpenTextWhenTheFolderIsMissingAndCreatesNothing) {
-  stdfs::path target = root_ / "Downloads" / "missing" / "a.csv";
-  auto done = write_file_atomically(target, "x", {});
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text,
-            "failed to open file at path: " + target.string() + " with error: No such file or directory (os error 2)");
-  EXPECT_TRUE(listing().empty());
-}
-
-TEST_F(AtomicWrite, RefusesADirectoryAndLeavesIt) {
-  stdfs::path target = root_ / "Downloads" / "dir";
-  stdfs::create_directory(target);
-  auto done = write_file_atomically(target, "x", {});
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text,
-            "failed to open file at path: " + target.string() + " with error: Is a directory (os error 21)");
-  EXPECT_TRUE(stdfs::is_directory(target));
-  EXPECT_EQ(listing(), std::vector<std::string>{"dir"});
-}
-
-TEST_F(AtomicWrite, CreateNewRefusesAnExistingFileAndKeepsIt) {
-  stdfs::path target = root_ / "Downloads" / "a.csv";
-  ASSERT_TRUE(write_file_atomically(target, "first", {}));
-  WriteOptions options;
-  options.create_new = true;
-  auto done = write_file_atomically(target, "second", options);
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().text,
-            "failed to open file at path: " + target.string() + " with error: File exists (os error 17)");
-  EXPECT_EQ(read(target), "first");
-  EXPECT_EQ(listing(), std::vector<std::string>{"a.csv"});
-}
-
-TEST_F(AtomicWrite, AppendAddsAndCreateFalseNeedsAnExistingFile) {
-  stdfs::path target = root_ / "Downloads" / "log.txt";
-  WriteOptions no_create;
-  no_create.create = false;
-  EXPECT_FALSE(write_file_atomically(target, "x", no_create));
-  EXPECT_FALSE(stdfs::exists(target));
-  WriteOptions append;
-  append.append = true;
-  ASSERT_TRUE(write_file_atomically(target, "one,", append));
-  ASSERT_TRUE(write_file_atomically(target, "two", append));
-  EXPECT_EQ(read(target), "one,two");
-}
-
-TEST_F(AtomicWrite, KeepsTheModeOfTheFileItReplaces) {
-  stdfs::path target = root_ / "Downloads" / "a.csv";
-  ASSERT_TRUE(write_file_atomically(target, "x", {}));
-  stdfs::permissions(target, stdfs::perms::owner_read | stdfs::perms::owner_write);
-  ASSERT_TRUE(write_file_atomically(target, "y", {}));
-  EXPECT_EQ(stdfs::status(target).permissions() & stdfs::perms::all,
-            stdfs::perms::owner_read | stdfs::perms::owner_write);
-}
 
 // The module through the real dispatcher and grant, as the page reaches it.
 class FileCommands : public TempFolder {
@@ -282,19 +222,63 @@ const CommandCase kFailures[] = {
     {"encoded_nul", "x", "application/octet-stream", {{"path", "a%00b"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: DIR/a\\0b"},
     {"other_base_folder", "x", "application/octet-stream", {{"path", "a"}, {"options", R"({"baseDir":3})"}},
-     "unsupported base directory: 3"},
+     "forbidden path: a"},
+    {"no_options", "x", "application/octet-stream", {{"path", "a.csv"}}, "forbidden path: a.csv"},
+    {"absolute_without_options", "x", "application/octet-stream", {{"path", "%2Fhome%2Fu%2F.bashrc"}},
+     "forbidden path: /home/u/.bashrc"},
+    {"absolute_with_downloads", "x", "application/octet-stream",
+     {{"path", "/etc/passwd"}, {"options", R"({"baseDir":7})"}}, "forbidden path: DIR//etc/passwd"},
     {"base_folder_that_would_wrap_onto_downloads", "x", "application/octet-stream",
      {{"path", "a"}, {"options", R"({"baseDir":4294967303})"}}, "unsupported base directory: 4294967303"},
+    {"base_folder_beyond_64_bits", "x", "application/octet-stream",
+     {{"path", "a"}, {"options", R"({"baseDir":18446744073709551623})"}},
+     "unsupported base directory: 18446744073709551623"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, FileCommandFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileCommands, ADownloadsFolderOutsideHomeIsRefusedWithTheFullPath) {
-  downloads_ = "/mnt/elsewhere/Downloads";
+TEST_F(FileCommands, WritesNothingOutsideDownloadsWhateverThePathOrTheMode) {
+  // The logbook and a login script beside Downloads, and a link out of it.
+  stdfs::create_directories(root_ / "config");
+  std::ofstream(root_ / "config" / "main.db") << "logbook";
+  std::ofstream(root_ / ".bashrc") << "script";
+  stdfs::create_directory_symlink(root_ / "config", downloads_ / "linkdir");
+  stdfs::create_symlink(root_ / ".bashrc", downloads_ / "bashrc-link");
+  const std::vector<std::pair<std::string, std::string>> attempts[] = {
+      {{"path", (root_ / "config" / "main.db").string()}},
+      {{"path", (root_ / ".bashrc").string()}, {"options", R"({"append":true})"}},
+      {{"path", "../.bashrc"}, {"options", R"({"baseDir":7})"}},
+      {{"path", "linkdir/main.db"}, {"options", R"({"baseDir":7})"}},
+      {{"path", "linkdir/escaped.txt"}, {"options", R"({"baseDir":7,"append":true})"}},
+      {{"path", "bashrc-link"}, {"options", R"({"baseDir":7})"}},
+      {{"path", "bashrc-link"}, {"options", R"({"baseDir":7,"append":true})"}},
+  };
+  for (const auto& headers : attempts) EXPECT_EQ(send("write_file", "x", headers).status, 400) << headers[0].second;
+  EXPECT_EQ(send("write_file", "x", {{"path", "linkdir/escaped.txt"}, {"options", R"({"baseDir":7})"}}).body,
+            "failed to open file at path: " + (downloads_ / "linkdir" / "escaped.txt").string() +
+                " with error: Invalid cross-device link (os error 18)");
+  EXPECT_EQ(read(root_ / "config" / "main.db"), "logbook");
+  EXPECT_EQ(read(root_ / ".bashrc"), "script");
+  EXPECT_EQ(listing(root_ / "config"), std::vector<std::string>{"main.db"});
+}
+
+TEST_F(FileCommands, ASetuidModeIsCutToThePermissionBitsWithinTheUmask) {
+  const mode_t mask = ::umask(022);
+  auto a = send("write_file", "x", {{"path", "a.csv"}, {"options", R"({"baseDir":7,"mode":2559})"}});
+  ::umask(mask);
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(stdfs::status(downloads_ / "a.csv").permissions(),
+            stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                stdfs::perms::others_read | stdfs::perms::others_exec);
+}
+
+TEST_F(FileCommands, ADownloadsFolderOutsideHomeIsWrittenTo) {
+  downloads_ = root_ / "elsewhere";
+  stdfs::create_directories(downloads_);
   auto a = send("write_file", "x", {{"path", "a.csv"}, {"options", R"({"baseDir":7})"}});
-  EXPECT_EQ(a.status, 400);
-  EXPECT_EQ(a.body, "forbidden path: /mnt/elsewhere/Downloads/a.csv");
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(read(downloads_ / "a.csv"), "x");
 }
 
 TEST_F(FileCommands, OtherGrantedFileCommandsAreNotFound) {

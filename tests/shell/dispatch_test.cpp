@@ -145,7 +145,7 @@ const Case kRefusals[] = {
      "Vantrel-Invoke-Key header value must be a string"},
     // 4. Origin: present, text, a URL.
     {"missing_origin", [](Request& r) { drop_header(r, "Origin"); }, 500, "missing Origin header"},
-    {"origin_that_is_not_text", [](Request& r) { set_header(r, "Origin", "vantrel://l\xc3\xb6calhost"); }, 500,
+    {"origin_that_is_not_text", [](Request& r) { set_header(r, "Origin", "vantrel://l\xc3\xb6" "calhost"); }, 500,
      "Origin header value must be a string"},
     {"opaque_origin_null", [](Request& r) { set_header(r, "Origin", "null"); }, 500, "Origin header is not a valid URL"},
     {"origin_without_host", [](Request& r) { set_header(r, "Origin", "vantrel://"); }, 500,
@@ -409,17 +409,6 @@ TEST(Helpers, KeysCompareByEveryByteAndLength) {
   EXPECT_FALSE(keys_equal("abc", "ab"));
   EXPECT_FALSE(keys_equal("ab", "abc"));
   EXPECT_FALSE(keys_equal(std::string_view("a\0", 2), "a"));
-}
-
-TEST(Helpers, PercentDecodingRefusesABrokenEscape) {
-  std::string out;
-  EXPECT_TRUE(percent_decode("plugin%3Asql%7cselect", out));
-  EXPECT_EQ(out, "plugin:sql|select");
-  EXPECT_TRUE(percent_decode("caf%C3%A9", out));
-  EXPECT_EQ(out, "caf\xc3\xa9");
-  EXPECT_FALSE(percent_decode("100%", out));
-  EXPECT_FALSE(percent_decode("%4", out));
-  EXPECT_FALSE(percent_decode("%zz", out));
 }
 
 TEST(Refusals, KeepTheirNumbersAndStatuses) {

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/os_error.h"
 #include "platform/executable_path.h"
+#include "platform/files.h"
 #include "platform/folders.h"
-#include "services/fs/fs_module.h"
-#include "services/fs/os_error.h"
 #include "services/fs/task_queue.h"
 
 namespace vantrel::services::autostart {
@@ -137,22 +137,15 @@ class AutostartModule final : public shell::ServiceModule {
     if (!text) return text.error();
     std::error_code ec;
     stdfs::create_directories(path.value().parent_path(), ec);
-    if (ec) return make_error("io", os_error_text(ec.value()));
-    fs::WriteOptions options;
-    auto written = fs::write_file_atomically(path.value(), text.value(), options);
-    if (!written) {
-      // Only the system's text, as the other two commands answer.
-      const std::string& text = written.error().text;
-      auto at = text.find(" with error: ");
-      return make_error("io", at == std::string::npos ? text : text.substr(at + 13));
-    }
-    return {};
+    if (ec) return system_error("io", ec.value());
+    // The writer's error is the system's text alone, as the other two commands answer.
+    return platform::write_file_atomically(path.value(), text.value());
   }
 
   Result<void> disable() {
     auto path = entry_path();
     if (!path) return path.error();
-    if (::unlink(path.value().c_str()) != 0) return make_error("io", os_error_text(errno));
+    if (::unlink(path.value().c_str()) != 0) return system_error("io", errno);
     return {};
   }
 

@@ -1,19 +1,14 @@
-// The file service: writes a file's bytes into a base folder within the grant's file scope.
-// No GTK here. Paths are checked lexically, by components, before anything touches the disk.
+// The file service: writes a file's bytes into the Downloads folder within the grant's file scope.
+// No GTK here. Paths are checked lexically, by components, then opened below the folder by src/platform.
 #include "services/fs/fs_module.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <vector>
 
 #include "context/permission_authority.h"
+#include "core/text.h"
+#include "platform/files.h"
 #include "platform/folders.h"
-#include "services/fs/os_error.h"
 #include "services/fs/task_queue.h"
 
 namespace vantrel::services::fs {
@@ -22,46 +17,6 @@ namespace stdfs = std::filesystem;
 using shell::Json;
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1f) : n == 3 ? (c & 0x0f) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d >> 6) != 2) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += n;
-  }
-  return true;
-}
-
-// Lenient percent-decoding: a "%" without two hex digits after it stays as it is.
-std::string percent_decoded(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
@@ -100,58 +55,85 @@ std::string shown(std::string_view path) {  // a path for an error text: a NUL b
 
 Error forbidden(std::string_view path) { return make_error("forbidden", "forbidden path: " + shown(path)); }
 
-unsigned default_file_mode() {
-  // The process's umask, read without changing it (umask() would race with other threads).
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      try {
-        return 0666u & ~static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
-      } catch (...) {
-        break;
-      }
+// The members of an `options` header, read without building its tree. Later members of the same name win;
+// a header that is not one readable object is no options.
+class OptionsReader final : public nlohmann::json_sax<Json> {
+ public:
+  WriteOptions options;
+
+  bool null() override { return value(); }
+  bool boolean(bool v) override {
+    if (top() && key_ == "append") options.append = v;
+    if (top() && key_ == "create") options.create = v;
+    if (top() && key_ == "createNew") options.create_new = v;
+    return value();
+  }
+  bool number_integer(number_integer_t v) override { return number(v < 0 ? std::nullopt : std::optional<std::uint64_t>(v), std::to_string(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return number(v, std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& text) override { return number(std::nullopt, text); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) object_ = true;
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (depth_ == 1) key_ = k;
+    return true;
+  }
+  bool end_object() override { return end(); }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override { return end(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  bool is_object() const { return object_; }
+
+ private:
+  bool top() const { return object_ && depth_ == 1; }
+  bool value() {
+    if (depth_ == 0) return false;  // a scalar alone is no options
+    if (top()) key_.clear();
+    return true;
+  }
+  bool end() {
+    --depth_;
+    if (depth_ == 1) key_.clear();
+    return true;
+  }
+  bool number(std::optional<std::uint64_t> whole, const std::string& text) {
+    if (top() && key_ == "baseDir") {
+      options.base_dir_sent = text;
+      options.base_dir.reset();
+      if (whole && *whole <= std::numeric_limits<std::uint16_t>::max()) options.base_dir = static_cast<std::int64_t>(*whole);
     }
-  }
-  return 0644u;
-}
-
-Error open_error(const stdfs::path& target, int err) {
-  return make_error("io", "failed to open file at path: " + target.string() + " with error: " + os_error_text(err));
-}
-
-Error write_error(const stdfs::path& target, int err) {
-  return make_error("io",
-                    "failed to write bytes to file at path: " + target.string() + " with error: " + os_error_text(err));
-}
-
-bool write_all(int fd, std::string_view bytes, int& err /* OUT */) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
+    if (top() && key_ == "mode") {
+      options.mode.reset();
+      if (whole && *whole <= std::numeric_limits<unsigned>::max()) options.mode = static_cast<unsigned>(*whole);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    return value();
   }
-  return true;
+
+  int depth_ = 0;
+  bool object_ = false;
+  std::string key_;
+};
+
+platform::FileWriteOptions file_options(const WriteOptions& options) {
+  platform::FileWriteOptions file;
+  file.append = options.append;
+  file.create = options.create;
+  file.create_new = options.create_new;
+  file.mode = options.mode;
+  return file;
 }
 
-Result<void> append_to(const stdfs::path& target, std::string_view bytes, const WriteOptions& options) {
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
-  if (options.create || options.create_new) flags |= O_CREAT;
-  if (options.create_new) flags |= O_EXCL;
-  int fd = ::open(target.c_str(), flags, options.mode.value_or(0666));
-  if (fd < 0) return open_error(target, errno);
-  int err = 0;
-  bool ok = write_all(fd, bytes, err);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) return write_error(target, err);
-  return {};
+Error io_failure(const WriteTarget& target, const Error& error) {
+  const char* what = error.code == "open" ? "failed to open file at path: " : "failed to write bytes to file at path: ";
+  return Error{"io", what + target.full.string() + " with error: " + error.text, error.system_error};
 }
 
 }  // namespace
@@ -159,25 +141,21 @@ Result<void> append_to(const stdfs::path& target, std::string_view bytes, const 
 FsFolders system_folders() { return FsFolders{platform::home_dir, platform::download_dir}; }
 
 WriteOptions parse_write_options(std::optional<std::string_view> header) {
-  WriteOptions options;
-  if (!header) return options;
-  Json json = Json::parse(*header, nullptr, false);
-  if (!json.is_object()) return options;
-  // Read wide, so a huge number cannot wrap onto a valid folder.
-  if (auto it = json.find("baseDir"); it != json.end() && it->is_number_integer())
-    options.base_dir = it->get<std::int64_t>();
-  if (auto it = json.find("append"); it != json.end() && it->is_boolean()) options.append = it->get<bool>();
-  if (auto it = json.find("create"); it != json.end() && it->is_boolean()) options.create = it->get<bool>();
-  if (auto it = json.find("createNew"); it != json.end() && it->is_boolean()) options.create_new = it->get<bool>();
-  if (auto it = json.find("mode"); it != json.end() && it->is_number_unsigned() && it->get<std::uint64_t>() <= 07777)
-    options.mode = it->get<unsigned>();
-  return options;
+  if (!header) return {};
+  OptionsReader reader;
+  if (!Json::sax_parse(*header, &reader) || !reader.is_object()) return {};
+  return reader.options;
 }
 
-bool scope_entry_matches(std::string_view pattern, const stdfs::path& path, const stdfs::path& home) {
+bool scope_entry_matches(std::string_view pattern, const stdfs::path& path, const ScopeFolders& folders) {
+  auto variable = [&](std::string_view name) {
+    return pattern.rfind(name, 0) == 0 && (pattern.size() == name.size() || pattern[name.size()] == '/');
+  };
   std::string expanded;
-  if (pattern.rfind("$HOME", 0) == 0 && (pattern.size() == 5 || pattern[5] == '/')) {
-    expanded = home.string() + std::string(pattern.substr(5));
+  if (variable("$HOME")) {
+    expanded = folders.home.string() + std::string(pattern.substr(5));
+  } else if (variable("$DOWNLOAD")) {
+    expanded = folders.download.string() + std::string(pattern.substr(9));
   } else if (!pattern.empty() && pattern.front() == '$') {
     return false;  // a folder variable this host does not resolve matches nothing
   } else {
@@ -189,24 +167,23 @@ bool scope_entry_matches(std::string_view pattern, const stdfs::path& path, cons
   return match_components(components(expanded), 0, components(path.string()), 0);
 }
 
-Result<stdfs::path> resolve_target(std::string_view path, const std::optional<stdfs::path>& base,
-                                   const context::ScopeSet& scope, const stdfs::path& home) {
-  std::string display = base ? (base->string() + "/" + std::string(path)) : std::string(path);
+Result<WriteTarget> resolve_target(std::string_view path, const stdfs::path& base, const context::ScopeSet& scope,
+                                   const ScopeFolders& folders) {
+  const std::string display = base.string() + "/" + std::string(path);
   if (path.find('\0') != std::string_view::npos) return forbidden(display);
-  auto parts = components(path);
+  const auto parts = components(path);
   for (const auto& part : parts)
     if (part == "..") return forbidden(display);
-  bool absolute = !path.empty() && path.front() == '/';
-  if (base && absolute) return forbidden(display);
-  if (!base && !absolute) return forbidden(display);
+  if (!path.empty() && path.front() == '/') return forbidden(display);
 
-  stdfs::path target = base ? base->lexically_normal() : stdfs::path("/");
-  if (!target.is_absolute()) return forbidden(display);
-  for (const auto& part : components(target.string()))
+  WriteTarget target;
+  target.base = base.lexically_normal();
+  if (!target.base.is_absolute()) return forbidden(display);
+  for (const auto& part : components(target.base.string()))
     if (part == "..") return forbidden(display);
-  for (const auto& part : parts) target /= part;
-  target = target.lexically_normal();
-  if (!target.has_filename() && target != target.root_path()) target = target.parent_path();
+  if (!target.base.has_filename() && target.base != target.base.root_path()) target.base = target.base.parent_path();
+  for (const auto& part : parts) target.relative /= part;
+  target.full = target.relative.empty() ? target.base : target.base / target.relative;
 
   auto entry_path = [](const Json& entry) -> std::optional<std::string> {
     if (entry.is_string()) return entry.get<std::string>();
@@ -215,53 +192,11 @@ Result<stdfs::path> resolve_target(std::string_view path, const std::optional<st
   };
   bool allowed = false;
   for (const auto& entry : scope.allow)
-    if (auto p = entry_path(entry); p && scope_entry_matches(*p, target, home)) allowed = true;
+    if (auto p = entry_path(entry); p && scope_entry_matches(*p, target.full, folders)) allowed = true;
   for (const auto& entry : scope.deny)
-    if (auto p = entry_path(entry); p && scope_entry_matches(*p, target, home)) allowed = false;
-  if (!allowed) return forbidden(target.string());
+    if (auto p = entry_path(entry); p && scope_entry_matches(*p, target.full, folders)) allowed = false;
+  if (!allowed) return forbidden(target.full.string());
   return target;
-}
-
-Result<void> write_file_atomically(const stdfs::path& target, std::string_view bytes, const WriteOptions& options) {
-  if (options.append) return append_to(target, bytes, options);
-
-  struct stat existing {};
-  bool exists = ::lstat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return open_error(target, EISDIR);
-  if (exists && options.create_new) return open_error(target, EEXIST);
-  if (!exists && !options.create && !options.create_new) return open_error(target, ENOENT);
-
-  std::string temp = (target.parent_path() / ".vantrel-write-XXXXXX").string();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return open_error(target, errno);
-  unsigned mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777)
-                                                       : options.mode.value_or(default_file_mode());
-  int err = 0;
-  bool ok = ::fchmod(fd, mode) == 0 || (err = errno, false);
-  ok = ok && write_all(fd, bytes, err);
-  ok = ok && (::fsync(fd) == 0 || (err = errno, false));
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return write_error(target, err);
-  }
-  if (options.create_new) {
-    // link() refuses an existing target, so a file made meanwhile is never replaced.
-    int rc = ::link(temp.c_str(), target.c_str());
-    int link_err = errno;
-    ::unlink(temp.c_str());
-    if (rc != 0) return open_error(target, link_err);
-    return {};
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    return write_error(target, err);
-  }
-  return {};
 }
 
 namespace {
@@ -306,26 +241,26 @@ class FsModule final : public shell::ServiceModule {
 
     auto path_header = input.headers.find("path");
     if (path_header == input.headers.end()) return make_error("invalid_args", "missing file path");
-    std::string path = percent_decoded(path_header->second);
-    if (!valid_utf8(path)) return make_error("invalid_args", "path is not a valid UTF-8");
+    std::string path = *core::percent_decode(path_header->second, core::BadEscape::Keep);
+    if (!core::is_valid_utf8(path)) return make_error("invalid_args", "path is not a valid UTF-8");
 
     auto options_header = input.headers.find("options");
     WriteOptions options = parse_write_options(
         options_header == input.headers.end() ? std::nullopt : std::optional<std::string_view>(options_header->second));
 
-    std::optional<stdfs::path> base;
-    if (options.base_dir) {
-      if (*options.base_dir != kDownloadBaseDir)
-        return make_error("invalid_args", "unsupported base directory: " + std::to_string(*options.base_dir));
-      auto download = folders_.download();
-      if (!download) return download.error();
-      base = download.value();
-    }
+    // Only the Downloads folder is written to: the page never sends anything else.
+    if (!options.base_dir_sent) return forbidden(path);
+    if (!options.base_dir) return make_error("invalid_args", "unsupported base directory: " + *options.base_dir_sent);
+    if (*options.base_dir != kDownloadBaseDir) return forbidden(path);
+    auto download = folders_.download();
+    if (!download) return download.error();
     auto home = folders_.home();
     if (!home) return home.error();
-    auto target = resolve_target(path, base, scope, home.value());
+    auto target = resolve_target(path, download.value(), scope, ScopeFolders{home.value(), download.value()});
     if (!target) return target.error();
-    return write_file_atomically(target.value(), bytes, options);
+    auto written = platform::write_file_beneath(target.value().base, target.value().relative, bytes, file_options(options));
+    if (!written) return io_failure(target.value(), written.error());
+    return {};
   }
 
   std::shared_ptr<const context::PermissionAuthority> authority_;

@@ -29,34 +29,47 @@ struct FsFolders {
 // The user's folders from src/platform.
 FsFolders system_folders();
 
-// What the `options` header asks for. An absent or unreadable header is no options.
+// The folders the scope entries' variables stand for, as found for one command.
+struct ScopeFolders {
+  std::filesystem::path home;      // $HOME
+  std::filesystem::path download;  // $DOWNLOAD
+};
+
+// What the `options` header asks for. An absent or unreadable header, or one that is not an object, is no
+// options. `base_dir` holds a whole number from 0 to 65535; `base_dir_sent` any number, as it was written.
 struct WriteOptions {
   std::optional<std::int64_t> base_dir;
+  std::optional<std::string> base_dir_sent;
   bool append = false;
   bool create = true;
   bool create_new = false;
-  std::optional<unsigned> mode;
+  std::optional<unsigned> mode;  // only its permission bits are used
 };
 WriteOptions parse_write_options(std::optional<std::string_view> header);
 
-// The target of a write: `path` (already percent-decoded) joined to `base` when given, normalised lexically,
-// then checked against `scope` with $HOME = `home`. Refuses, with "forbidden path: " and the path, a NUL byte,
-// a ".." component, an absolute path with a base, a relative one without, and anything the scope does not
-// allow or denies. Paths are compared by components, never as text prefixes.
-Result<std::filesystem::path> resolve_target(std::string_view path, const std::optional<std::filesystem::path>& base,
-                                             const context::ScopeSet& scope, const std::filesystem::path& home);
+// A checked target: `relative` below `base`, and the whole path `full` for messages.
+struct WriteTarget {
+  std::filesystem::path base;
+  std::filesystem::path relative;
+  std::filesystem::path full;
+};
 
-// True when `path` (absolute, normalised) matches the scope entry `pattern` ("$HOME", "$HOME/**", "/a/*"...).
-bool scope_entry_matches(std::string_view pattern, const std::filesystem::path& path,
-                         const std::filesystem::path& home);
+// The target of a write: `path` (already percent-decoded) joined to the absolute folder `base`, then checked
+// against `scope`. Refuses, with "forbidden path: " and the joined path, a NUL byte, a ".." component, an
+// absolute `path`, and anything the scope does not allow or denies. Paths are compared by components, never as
+// text prefixes; symbolic links are the writer's to refuse, as it opens the file below `base`.
+Result<WriteTarget> resolve_target(std::string_view path, const std::filesystem::path& base,
+                                   const context::ScopeSet& scope, const ScopeFolders& folders);
 
-// Writes `bytes` to `target`. Without `append`, through a temporary file in the same folder renamed over the
-// target, so a failed write leaves the earlier file (or none) whole. Fails with "failed to open file at path: "
-// or "failed to write bytes to file at path: ", the path, " with error: " and the system's error text.
-Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                                   const WriteOptions& options);
+// True when `path` (absolute, normalised) matches the scope entry `pattern` ("$DOWNLOAD/**", "$HOME", "/a/*"...).
+bool scope_entry_matches(std::string_view pattern, const std::filesystem::path& path, const ScopeFolders& folders);
 
-// The module "fs". The scope is read from `authority` ("fs") at every command.
+// The module "fs". The scope is read from `authority` ("fs") at every command. Only base folder 7, the
+// Downloads folder, is written to: no base folder or another one is refused with "forbidden path: " and the
+// path, a number that names no base folder with "unsupported base directory: " and the number as sent. The file
+// is opened below the Downloads folder, so no symbolic link leads out of it; the errors of opening and writing
+// read "failed to open file at path: " or "failed to write bytes to file at path: ", the path, " with error: "
+// and the system's text.
 std::shared_ptr<shell::ServiceModule> make_fs_module(std::shared_ptr<const context::PermissionAuthority> authority,
                                                      FsFolders folders = system_folders());
 

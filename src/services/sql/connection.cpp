@@ -10,6 +10,8 @@
 #include <future>
 #include <vector>
 
+#include "core/text.h"
+
 namespace vantrel::services::sql {
 
 namespace {
@@ -133,39 +135,6 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& value
   return {};
 }
 
-bool valid_utf8(const unsigned char* s, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // A column's value by the storage class it has in this row, not by its declared type.
 Json read_column(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
@@ -178,8 +147,10 @@ Json read_column(sqlite3_stmt* statement, int column) {
     case SQLITE_TEXT: {
       const auto* bytes = sqlite3_column_text(statement, column);
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (bytes == nullptr || !valid_utf8(bytes, size)) return nullptr;
-      return std::string(reinterpret_cast<const char*>(bytes), size);
+      if (bytes == nullptr) return nullptr;
+      std::string_view text(reinterpret_cast<const char*>(bytes), size);
+      if (!core::is_valid_utf8(text)) return nullptr;
+      return std::string(text);
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));

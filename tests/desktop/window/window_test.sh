@@ -115,5 +115,29 @@ rc=$?
 check "an unopenable mydatabase.db ends with 101" '[[ $rc == 101 ]]'
 check "its report names the failure to run the application" 'grep -q "error while running the application" "$WORK/baddb.out"'
 
+# --- 4. File writes from the page stay in the Downloads folder ------------------------------------------------
+H=$(fresh_home files)
+mkdir -p "$H/Downloads" "$H/outside" "$H/config/com.vantrel-app.app"
+echo "the user's own" >"$H/.bashrc"
+ln -s "$H/outside" "$H/Downloads/linkdir"
+ln -s "$H/.bashrc" "$H/Downloads/bashrc-link"
+sed "s|@HOME@|$H|g" "$HERE/files-probe.js" >"$WORK/files-probe.js"
+(umask 022; run_in "$H" env VANTREL_TEST_PROBE="$WORK/files-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+  >"$WORK/files.out" 2>"$WORK/files.err")
+result=$(sed -n 's/^probe: //p' "$WORK/files.out")
+echo "# file writes: $result"
+check "an export by name with base folder 7 lands in Downloads" \
+  '[[ $(json_field "$result" export) == written && -f $H/Downloads/export.csv ]]'
+check "an absolute path without a base folder is refused" \
+  '[[ $(json_field "$result" bashrc) == "forbidden path: $H/.bashrc" ]]'
+check "the database cannot be written by its path" \
+  '[[ $(json_field "$result" database) == "forbidden path: $H/config/com.vantrel-app.app/main.db" ]]'
+check "a folder link out of Downloads is not followed" \
+  '[[ $(json_field "$result" linkedFolder) == *"Invalid cross-device link (os error 18)" && -z $(ls -A "$H/outside") ]]'
+check "a file link out of Downloads is not followed when appending" \
+  '[[ $(json_field "$result" linkedFile) == *"(os error 18)" && $(cat "$H/.bashrc") == "the user'"'"'s own" ]]'
+check "a setuid mode is cut to the permission bits" \
+  '[[ $(json_field "$result" setuid) == written && $(stat -c %a "$H/Downloads/setuid.csv") == 755 ]]'
+
 echo "# $failures failure(s)"
 [[ $failures == 0 ]]

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <string>
 
-namespace vantrel::services {
+#include "core/result.h"
+
+namespace vantrel {
 
 inline std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-}  // namespace vantrel::services
+// An error whose text is the system's, with its number kept beside it.
+inline Error system_error(std::string code, int number) { return Error{std::move(code), os_error_text(number), number}; }
+
+}  // namespace vantrel
