@@ -1,6 +1,7 @@
 // The query builder's adapter onto the raw handle: selects go to "plugin:sql|select", the rest to "execute".
-// A failed select is logged and read as no rows; any other failed statement is logged and passed on.
-import { DrizzleQueryError } from 'drizzle-orm';
+// A failed select is logged and read as no rows, unless the builder was asked to reject it; any other failed
+// statement is logged and passed on.
+import { DefaultLogger, DrizzleQueryError } from 'drizzle-orm';
 import { drizzle, type SqliteRemoteDatabase } from 'drizzle-orm/sqlite-proxy';
 import type { RawDatabase } from './raw-database';
 import { schema } from './schema';
@@ -18,8 +19,16 @@ export function isSelectQuery(sql: string): boolean {
 
 const isTransactionControl = (sql: string) => /^\s*(begin|commit|end|rollback|savepoint|release)\b/i.test(sql);
 
+export interface QueryProxyOptions {
+  /** A failed select rejects with the host's failure instead of answering no rows. */
+  rejectFailedSelects?: boolean;
+}
+
+/** The builder's own logger ("Query: ..."), for statements that are built here but sent on the raw handle. */
+export const queryLogger = new DefaultLogger();
+
 /** The adapter's one function: (SQL text, parameters, method) to the rows the builder reads by position. */
-export function proxyCallback(db: RawDatabase) {
+export function proxyCallback(db: RawDatabase, { rejectFailedSelects = false }: QueryProxyOptions = {}) {
   return async (sql: string, params: unknown[], method: Method): Promise<{ rows: unknown[] }> => {
     if (isTransactionControl(sql)) throw new Error(transactionRefusedText);
     if (isSelectQuery(sql)) {
@@ -28,6 +37,7 @@ export function proxyCallback(db: RawDatabase) {
         objects = await db.select(sql, params);
       } catch (failure) {
         console.error('SQL Error:', failure);
+        if (rejectFailedSelects) throw failure;
       }
       // The host keeps the statement's column order in each object; the builder reads values by position.
       const rows = objects.map((row) => Object.values(row));
@@ -52,6 +62,6 @@ export function hostFailure(failure: unknown): unknown {
 }
 
 /** A query builder over the logbook's schema whose statements travel over `db`, each logged with "Query: ". */
-export function createQueryProxy(db: RawDatabase): QueryBuilder {
-  return drizzle(proxyCallback(db), { schema, logger: true });
+export function createQueryProxy(db: RawDatabase, options?: QueryProxyOptions): QueryBuilder {
+  return drizzle(proxyCallback(db, options), { schema, logger: queryLogger });
 }

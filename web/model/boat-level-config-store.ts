@@ -1,6 +1,6 @@
 // Level settings, kept under "boatLevelConfigStore": thresholds per boat type and the minimal level of each boat.
 // The per-boat list is ordered by last change: an upsert moves the boat's entry to the end.
-import { createPersistedStore, type FieldRepair } from './persisted-store';
+import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import {
   BoatType,
   type BoatLevelConfig,
@@ -58,9 +58,6 @@ export interface BoatLevelConfigActions {
 }
 
 export type BoatLevelConfigState = BoatLevelConfigData & BoatLevelConfigActions;
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const isThreshold = (value: unknown) => value === null || (typeof value === 'number' && Number.isFinite(value));
 

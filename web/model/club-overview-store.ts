@@ -1,7 +1,7 @@
 // The club's configuration (password digest, boats, routes, rowers) and the coach's note, kept under "clubOverview".
 // Nothing is ever removed alone: archiving hides a record from the lists and keeps it for history and statistics.
 import { makeBoatId, makeDecimalId } from './ids';
-import { createPersistedStore, type FieldRepair } from './persisted-store';
+import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import { toIsoString } from './dates';
 import { BoatType, type Boat, type ClubOverview, type Route, type Rower, type RowerCategory, type RowerType } from './types';
 
@@ -42,9 +42,6 @@ export type ClubOverviewState = ClubOverviewData & ClubOverviewActions;
 export const initialClubOverview = (): ClubOverview => ({ club: { password: '' }, boats: [], routes: [], rowers: [] });
 
 const isActive = (item: { archivedAt?: string }) => !item.archivedAt;
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** Keeps a restored club usable: a broken part falls back to its initial value, non-record list entries are dropped. */
 const repairClubOverview: FieldRepair<ClubOverview> = (stored, initial, log) => {

@@ -1,5 +1,5 @@
 // The incident reports, newest added first, kept under "incidents".
-import { createPersistedStore } from './persisted-store';
+import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import { readDate } from './dates';
 import type { Incident } from './types';
 
@@ -23,6 +23,14 @@ const instant = (incident: Incident): number => {
   return Number.isNaN(time) ? -Infinity : time;
 };
 
+/** A list entry that is not a record (null, a text) would stop every view of the incidents. */
+const repairIncidents: FieldRepair<Incident[]> = (stored, _initial, log) => {
+  const list = stored as unknown[];
+  const usable = list.filter(isRecord);
+  if (usable.length !== list.length) log('dropping entries that are not records.');
+  return usable as unknown as Incident[];
+};
+
 export function createIncidentStore(storage?: () => Storage) {
   return createPersistedStore<IncidentStoreState>(
     (set, get) => ({
@@ -39,7 +47,7 @@ export function createIncidentStore(storage?: () => Storage) {
       getIncidentsByBoatId: (boatId) => get().incidents.filter((i) => i.boatId === boatId),
       reset: () => set({ incidents: [] }),
     }),
-    { name: 'incidents', storage },
+    { name: 'incidents', storage, repairs: { incidents: repairIncidents } },
   );
 }
 

@@ -124,6 +124,16 @@ describe('restoring the other stores', () => {
     expect(store.getState().session).toEqual([good]);
     expect(store.getState().findOngoingSessionByBoatId('b')?.id).toBe('s1');
   });
+
+  it('drops stored incidents that are not records, so the lists of incidents still read the rest', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const good = { id: 'i1', message: 'm', sessionId: 's', datetime: '2024-03-07T10:00:00.000Z', boatId: 'b' };
+    localStorage.setItem('incidents', JSON.stringify({ state: { incidents: [null, good, 'x', 3, []] }, version: 0 }));
+    const store = createIncidentStore();
+    expect(store.getState().getIncidents()).toEqual([good]);
+    expect(store.getState().getIncidentsByBoatId('b')).toEqual([good]);
+    expect(JSON.parse(localStorage.getItem('incidents')!).state.incidents).toEqual([good]);
+  });
 });
 
 describe('storage failures', () => {

@@ -35,7 +35,8 @@ type Persisted<T> = UseBoundStore<StoreApi<T>> & {
 
 export type PersistedStore<T> = Persisted<T>;
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
+/** A plain object: not null, not a list. What every restored record must be. */
+export const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The data fields of a state: everything but the actions. */

@@ -1,6 +1,6 @@
 // The sessions in progress, in start order, kept under "sessions"; a session leaves when it ends.
 import { makeSessionId } from './ids';
-import { createPersistedStore, type FieldRepair } from './persisted-store';
+import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import type { Session } from './types';
 
 export type SessionToStore = Omit<Session, 'id' | 'endDateTime'> & { id?: string };
@@ -20,10 +20,8 @@ export interface SessionStoreActions {
 
 export type SessionStoreState = SessionStoreData & SessionStoreActions;
 
-const isOngoing = (s: Session) => s.endDateTime === null || s.endDateTime === undefined;
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+/** In progress: no end yet (null, or absent in an older stored form). */
+export const isOngoing = (s: Session) => s.endDateTime === null || s.endDateTime === undefined;
 
 /** A session without a boat record would break every list that shows it. */
 const repairSessions: FieldRepair<Session[]> = (stored, _initial, log) => {

@@ -3,7 +3,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { Warehouse, Waves } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { useSessionStore } from '@/model/session-store';
+import { isOngoing, useSessionStore } from '@/model/session-store';
 import { useBoatLevelConfigStore } from '@/model/boat-level-config-store';
 import { filterBoatsByTypes, getTypelessBoats } from '@/model/boat-types';
 import { rowerCategoryLevels } from '@/model/rower-levels';
@@ -164,7 +164,7 @@ export function AvailableBoatRow({ boat, onBoatRowClick }: { boat: Boat; onBoatR
 }
 
 export function BoatRow({ boat, onBoatRowClick }: { boat: Boat; onBoatRowClick: (boat: Boat) => void }) {
-  const sessionRelated = useSessionStore((s) => s.session.find((session) => session.boat.id === boat.id && session.endDateTime == null));
+  const sessionRelated = useSessionStore((s) => s.session.find((session) => session.boat.id === boat.id && isOngoing(session)));
   if (sessionRelated) return <InSessionBoatRow boat={boat} sessionRelated={sessionRelated} onClick={onBoatRowClick} />;
   if (boat.isInMaintenance) return <MaintenanceBoatRow boat={boat} />;
   return <AvailableBoatRow boat={boat} onBoatRowClick={onBoatRowClick} />;
@@ -305,7 +305,7 @@ export function BoathousePage() {
   const coachNote = useClubOverviewStore((s) => s.coachNote);
   const clubBoats = useClubOverviewStore((s) => s.clubOverview.boats);
   const sessions = useSessionStore((s) => s.session);
-  const ongoing = useMemo(() => sessions.filter((session) => session.endDateTime == null), [sessions]);
+  const ongoing = useMemo(() => sessions.filter(isOngoing), [sessions]);
   const { availableBoats, boatsInUse } = useMemo(() => splitBoats(clubBoats, ongoing), [clubBoats, ongoing]);
 
   const [boatToStart, setBoatToStart] = useState<Boat | null>(null);

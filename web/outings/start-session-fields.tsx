@@ -2,7 +2,7 @@
 // Each is a plain controlled view; the form binds them to its values and validation.
 import { useMemo, useState } from 'react';
 import { components, type GroupBase, type MenuListProps, type MultiValue } from 'react-select';
-import { useSessionStore } from '@/model/session-store';
+import { isOngoing, useSessionStore } from '@/model/session-store';
 import { filterBoatsByTypes, getTypelessBoats, isBoatAvailable } from '@/model/boat-types';
 import { getRowerTypeLabel } from '@/model/rower-levels';
 import { normalizeSearchText } from '@/model/search';
@@ -63,7 +63,7 @@ export function BoatField({
   onChange: (boat: StartSessionBoat) => void;
 }) {
   const sessions = useSessionStore((s) => s.session);
-  const ongoing = useMemo(() => sessions.filter((s) => s.endDateTime == null), [sessions]);
+  const ongoing = useMemo(() => sessions.filter(isOngoing), [sessions]);
   return (
     <div className="flex flex-1 flex-col gap-1">
       <FormLabel htmlFor="boat">Bateau</FormLabel>

@@ -151,6 +151,15 @@ describe('the figures from the logbook', () => {
     await expect(getClubStatistics()).rejects.toBe('disk I/O error');
     await expect(getRowerStatistics('ra')).rejects.toBe('disk I/O error');
   });
+
+  it('logs each select with its parameters in the builder\u2019s own line', async () => {
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    await getBoatStatistics('b"1');
+    expect(log).toHaveBeenCalledWith(
+      'Query: select "id", "boat_id", "start_date_time", "estimated_end_date_time", "route_id", "end_date_time", ' +
+        '"incident_id", "comment" from "session" where "session"."boat_id" = ? -- params: ["b\\"1"]',
+    );
+  });
 });
 
 describe('the views', () => {

@@ -1,6 +1,7 @@
 // Figures per rower, per boat and for the club, counted here from plain selects of the logbook.
 // A failing select rejects (it is never read as "no sessions"), so the views can show the error.
 import { getDatabase } from '@/database/database';
+import { queryLogger } from '@/database/proxy';
 import {
   groupByDuration,
   summarize,
@@ -32,7 +33,7 @@ interface Runnable {
 async function select<T>(build: (qb: QueryBuilder) => Runnable): Promise<T[]> {
   const { db, queryBuilder } = await getDatabase();
   const { sql, params } = build(queryBuilder as unknown as QueryBuilder).toSQL();
-  console.log(params.length > 0 ? `Query: ${sql} -- params: [${params.map((p) => JSON.stringify(p)).join(', ')}]` : `Query: ${sql}`);
+  queryLogger.logQuery(sql, params);
   return (await db.select(sql, params)) as T[];
 }
 
