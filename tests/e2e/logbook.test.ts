@@ -1,11 +1,12 @@
 // The logbook page end to end: paging, deleting a session and exporting a range to the Downloads
 // folder, in Chromium against the loopback test host with its real SQLite logbook.
+import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { strFromU8, unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
+import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
 import { adminPassword, seedSessions, storage } from './logbook-fixture';
 
 // 17 March 2024, 09:05 in Paris.
@@ -21,6 +22,19 @@ async function answerPassword(page: Page) {
   const prompt = page.getByRole('dialog', { name: 'Mot de passe admin' });
   await prompt.locator('input').fill(adminPassword);
   await prompt.getByRole('button', { name: 'Soumettre' }).click();
+}
+
+/** Opens the export under the password and writes the days from `from` to `to` as CSV; answers the dialog. */
+async function exportRange(page: Page, from: string, to: string) {
+  await page.getByRole('button', { name: 'Exporter' }).click();
+  await answerPassword(page);
+  const dialog = page.getByRole('dialog', { name: "Exporter l'historique des sorties" });
+  await dialog.getByLabel('Depuis le').fill(from);
+  await dialog.getByLabel("Jusqu'au").fill(to);
+  await dialog.getByLabel('Type de fichier').selectOption('csv');
+  await dialog.getByRole('button', { name: 'Exporter' }).click();
+  await dialog.getByText('Export réalisé avec succès').waitFor();
+  return dialog;
 }
 
 const sessionsPanel = (page: Page) => page.getByRole('region', { name: 'Historique des sorties' });
@@ -74,14 +88,7 @@ describe('logbook page', () => {
     const page = await openLogbookWithSessions();
     const downloads = hostPaths(app!.host.dataDir).downloads;
 
-    await page.getByRole('button', { name: 'Exporter' }).click();
-    await answerPassword(page);
-    const dialog = page.getByRole('dialog', { name: "Exporter l'historique des sorties" });
-    await dialog.getByLabel('Depuis le').fill('2024-03-02');
-    await dialog.getByLabel("Jusqu'au").fill('2024-03-04');
-    await dialog.getByLabel('Type de fichier').selectOption('csv');
-    await dialog.getByRole('button', { name: 'Exporter' }).click();
-    await dialog.getByText('Export réalisé avec succès').waitFor();
+    const dialog = await exportRange(page, '2024-03-02', '2024-03-04');
 
     const csvPath = join(downloads, 'Vantrel_sessions_2024-03-17-09-05.csv');
     expect(existsSync(csvPath)).toBe(true);
@@ -108,5 +115,70 @@ describe('logbook page', () => {
     await dialog.getByRole('button', { name: 'Revenir à la liste des sorties' }).click();
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
     expect(readdirSync(downloads).sort()).toEqual(['Vantrel_sessions_2024-03-17-09-05.csv', 'Vantrel_sessions_2024-03-17-09-05.ods']);
+  });
+});
+
+describe('unreadable data in the logbook and the stores', () => {
+  const writeRows = (dataDir: string, rows: string) =>
+    execFileSync('sqlite3', [
+      hostPaths(dataDir).mainDb,
+      `INSERT INTO session (id, boat_id, start_date_time, route_id, end_date_time) VALUES ${rows};`,
+    ]);
+
+  it('shows rows whose times are not dates as unknown, deletes one, and exports the rest', async () => {
+    app = await openApp({ storage, now, timezoneId: 'Europe/Paris' });
+    const { page } = app;
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    await page.getByText('Aucune session').waitFor();
+    const dataDir = app.host.dataDir;
+    // The start column's own default, then an end that is not a date.
+    execFileSync('sqlite3', [hostPaths(dataDir).mainDb, "INSERT INTO session (id, boat_id) VALUES ('no-start', 'b1');"]);
+    writeRows(dataDir, "('bad-end', 'b1', '2024-03-03T09:00', 'r1', 'hier soir'), ('good', 'b1', '2024-03-02T09:00', 'r1', '2024-03-02T10:30')");
+    await app.reload();
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    await expect.poll(() => sessionRows(page).count()).toBe(3);
+    const row = (id: string) => sessionsPanel(page).locator(`li[data-session-id="${id}"]`);
+    expect(await row('no-start').textContent()).toContain('Date inconnue');
+    expect(await row('no-start').textContent()).toContain('XX:XX - XX:XX');
+    expect(await row('bad-end').textContent()).toContain('09:00 - XX:XX');
+    expect(await row('good').textContent()).toContain('09:00 - 10:3001h30');
+
+    await row('no-start').getByRole('button', { name: 'Supprimer' }).click();
+    await answerPassword(page);
+    await page.getByText('La session a été supprimée').waitFor();
+    await expect.poll(() => sessionRows(page).count()).toBe(2);
+    expect(queryMainDb(dataDir, "SELECT count(*) AS n FROM session WHERE id = 'no-start'")).toEqual([{ n: 0 }]);
+
+    await exportRange(page, '2024-03-01', '2024-03-04');
+    const csv = readFileSync(join(hostPaths(dataDir).downloads, 'Vantrel_sessions_2024-03-17-09-05.csv'), 'utf8');
+    expect(csv.split('\n').map((line) => line.split(',').slice(0, 4))).toEqual([
+      ['session_id', 'start_date_time', 'estimated_end_date_time', 'end_date_time'],
+      ['bad-end', '2024-03-03T09:00', '', ''],
+      ['good', '2024-03-02T09:00', '', '2024-03-02T10:30'],
+    ]);
+  });
+
+  it('reads the incident reports past a stored entry that is not a record', async () => {
+    const incidents = JSON.parse(storage.incidents).state.incidents;
+    app = await openApp({ storage: { ...storage, incidents: envelope({ incidents: [null, ...incidents] }) }, now });
+    const { page } = app;
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    const panel = page.getByRole('region', { name: 'Historique des incidents' });
+    await expect.poll(() => panel.getByRole('listitem').count()).toBe(1);
+    expect(await panel.getByRole('listitem').textContent()).toContain('Coque rayée');
+  });
+
+  it('a page that cannot be drawn shows the message and leads back to the Boathouse, never a blank window', async () => {
+    // A message that is not a text cannot be drawn.
+    const damaged = [{ id: 'i2', message: { text: 'Coque' }, sessionId: 's', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' }];
+    app = await openApp({ storage: { ...storage, incidents: envelope({ incidents: damaged }) }, now });
+    const { page } = app;
+    const logged: string[] = [];
+    page.on('console', (message) => message.type() === 'error' && logged.push(message.text()));
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    await page.getByText("Une erreur est survenue : cet écran n'a pas pu s'afficher.").waitFor();
+    expect(logged.some((text) => text.startsWith('Render failure:'))).toBe(true);
+    await page.getByRole('button', { name: 'Retour au Boathouse' }).click();
+    await page.getByRole('region', { name: 'Bateaux disponibles', exact: true }).waitFor();
   });
 });

@@ -8,13 +8,25 @@ import { useNavigationStore } from '@/shell/navigation-store';
 import { answerPrompt, queryAdminPrompt, renderWithHosts, setStoredPassword } from '@/shell/test-support';
 import { App } from './app';
 
-// The pages are their owners' to test; here they only need to say which one is shown.
+// The pages are their owners' to test; here they only need to say which one is shown, or to fail drawing.
+const broken = vi.hoisted(() => ({ logbook: false, bottomBar: false }));
+const failToDraw = (what: string) => {
+  throw new Error(`${what} cannot be drawn`);
+};
 vi.mock('@/outings/boathouse-page', () => ({ BoathousePage: () => <h1>page boathouse</h1> }));
-vi.mock('@/logbook/logbook-page', () => ({ LogbookPage: () => <h1>page logbook</h1> }));
+vi.mock('@/logbook/logbook-page', () => ({
+  LogbookPage: () => (broken.logbook ? failToDraw('logbook') : <h1>page logbook</h1>),
+}));
+vi.mock('@/shell/bottom-bar', async (original) => {
+  const real = await original<typeof import('@/shell/bottom-bar')>();
+  return { ...real, MenuBar: () => (broken.bottomBar ? failToDraw('bottom bar') : <real.MenuBar />) };
+});
 vi.mock('@/settings/management-page', () => ({ ParametersPage: () => <h1>page parameters</h1> }));
 vi.mock('@/database/session-database-repository', () => ({ SessionDatabaseRepository: class {} }));
 
 beforeEach(() => {
+  broken.logbook = false;
+  broken.bottomBar = false;
   useClubOverviewStore.getState().reset();
   useOnboardingStore.getState().setOnboarded(false);
   useNavigationStore.getState().setPage('boathouse');
@@ -112,5 +124,40 @@ describe('App', () => {
     expect(pageShown()).toBe('Configurez votre application');
     act(() => useOnboardingStore.getState().setOnboarded(true));
     expect(pageShown()).toBe('page parameters');
+  });
+
+  describe('a drawing failure', () => {
+    it('of a page shows the message under a live bottom bar, logs it, and leads back to the Boathouse', async () => {
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+      broken.logbook = true;
+      useOnboardingStore.getState().setOnboarded(true);
+      useNavigationStore.getState().setPage('logbook');
+      renderWithHosts(<App />);
+      expect(screen.getByRole('main')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
+      expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'logbook cannot be drawn' }), expect.anything());
+      expect(screen.getByRole('button', { name: 'Logbook' })).toBeInTheDocument();
+      await userEvent.click(screen.getByRole('button', { name: 'Retour au Boathouse' }));
+      expect(pageShown()).toBe('page boathouse');
+      // Mended, the page draws again when it is chosen again.
+      broken.logbook = false;
+      act(() => useNavigationStore.getState().setPage('logbook'));
+      expect(pageShown()).toBe('page logbook');
+      logged.mockRestore();
+    });
+
+    it('outside the pages shows the message over the whole window and tries again from the Boathouse', async () => {
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+      broken.bottomBar = true;
+      useOnboardingStore.getState().setOnboarded(true);
+      useNavigationStore.getState().setPage('parameters');
+      renderWithHosts(<App />);
+      expect(screen.getByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
+      expect(screen.queryByRole('main')).toBeNull();
+      expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'bottom bar cannot be drawn' }), expect.anything());
+      broken.bottomBar = false;
+      await userEvent.click(screen.getByRole('button', { name: 'Retour au Boathouse' }));
+      expect(pageShown()).toBe('page boathouse');
+      logged.mockRestore();
+    });
   });
 });

@@ -1,5 +1,6 @@
 // The root of the user interface: the first-run gate, the page switch and the shortcut to the management page.
 // The toaster and the modal hosts are mounted beside App by web/main.tsx, so they outlive the gate's switch.
+// A render failure, of a page or of the whole, shows a message with the way back instead of a blank window.
 import type { ReactNode } from 'react';
 import { matchEnum } from '@/model/match-enum';
 import { useOnboardingStore } from '@/model/onboarding-store';
@@ -10,6 +11,7 @@ import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
 import { BoathousePage } from '@/outings/boathouse-page';
 import { LogbookPage } from '@/logbook/logbook-page';
 import { ParametersPage } from '@/settings/management-page';
+import { ErrorBoundary } from './error-boundary';
 import { OnboardingPage } from './first-run-page';
 
 export function AppLayout({ children }: { children: ReactNode }) {
@@ -29,7 +31,17 @@ function pageOf(page: PageKey) {
   });
 }
 
+const backToBoathouse = () => useNavigationStore.getState().setPage('boathouse');
+
 export function App() {
+  return (
+    <ErrorBoundary backToBoathouse={backToBoathouse} className="fixed inset-0">
+      <AppContent />
+    </ErrorBoundary>
+  );
+}
+
+function AppContent() {
   const isOnboarded = useOnboardingStore((state) => state.isOnboarded);
   const setOnboarded = useOnboardingStore((state) => state.setOnboarded);
   const page = useNavigationStore((state) => state.navigation.page);
@@ -46,5 +58,12 @@ export function App() {
   });
 
   if (!isOnboarded) return <OnboardingPage setIsOnboardingDone={setOnboarded} />;
-  return <AppLayout>{pageOf(page)}</AppLayout>;
+  return (
+    <AppLayout>
+      {/* Keyed by page: another page starts with a fresh boundary. */}
+      <ErrorBoundary key={page} backToBoathouse={backToBoathouse}>
+        {pageOf(page)}
+      </ErrorBoundary>
+    </AppLayout>
+  );
 }

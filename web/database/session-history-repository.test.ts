@@ -83,10 +83,23 @@ describe('getSessions', () => {
     ]);
   });
 
-  it('answers an empty list after "SQL Error:" when the select fails', async () => {
+  it('rejects with the host\u2019s text after "SQL Error:" when the select fails, rather than answering no sessions', async () => {
     bridge.on(sql('select', 'from "session" "DBSessions"'), fail('error returned from database: (code: 1) no such table: session'));
-    await expect(sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 })).resolves.toEqual([]);
+    await expect(sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 })).rejects.toBe(
+      'error returned from database: (code: 1) no such table: session',
+    );
     expect(errors).toHaveBeenCalledWith('SQL Error:', 'error returned from database: (code: 1) no such table: session');
+  });
+
+  it.each([['NOT_FOUND'], ['2024-03-17T25:00'], ['hier']])('reads a stored time %j that is not a date as none', async (text) => {
+    bridge.on(sql('select', 'from "session" "DBSessions"'), () => [
+      {
+        id: 's1', boat_id: 'b1', start_date_time: text, estimated_end_date_time: text,
+        route_id: null, end_date_time: text, incident_id: null, comment: null, sessionOnRowers: '[]',
+      },
+    ]);
+    const [row] = await sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 });
+    expect(row).toMatchObject({ startDateTime: null, estimatedEndDateTime: null, endDateTime: null });
   });
 });
 

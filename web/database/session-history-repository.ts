@@ -1,9 +1,10 @@
 // Pages, counts and deletes finished sessions: newest start first, each with its rowers in the same statement.
 // Date bounds are whole local days, compared as LocalDateTimeText, which orders as text in time order.
+// A failed page select rejects with the host's text: a failure is never shown as an empty logbook.
 import { and, desc, eq, gte, lte, sql } from 'drizzle-orm';
 import { parseDateText, toLocalDateTimeString } from '@/model/dates';
 import { getDatabase } from './database';
-import { hostFailure } from './proxy';
+import { createQueryProxy, hostFailure } from './proxy';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionHistoryQuery {
@@ -19,7 +20,8 @@ export interface SessionHistoryRow {
   id: string;
   sessionId: string;
   boatId: string;
-  startDateTime: Date;
+  /** Null when the stored text is not a date (the column's default NOT_FOUND, or a damaged row). */
+  startDateTime: Date | null;
   estimatedEndDateTime: Date | null;
   endDateTime: Date | null;
   routeId: string | null;
@@ -47,7 +49,12 @@ const endOfDay = (d: Date) => {
   return copy;
 };
 
-const readOptionalDate = (text: string | null) => (text === null || text === '' ? null : parseDateText(text));
+/** The stored text as a point in time; null when there is none or it does not read as a date. */
+function readStoredDate(text: string | null): Date | null {
+  if (text === null || text === '') return null;
+  const date = parseDateText(text);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
 
 /** The page statement's builder; a skip without a page size gets "limit -1" so that the offset is valid SQL. */
 export function sessionPageQuery(queryBuilder: Awaited<ReturnType<typeof getDatabase>>['queryBuilder'], query: SessionHistoryQuery) {
@@ -70,15 +77,20 @@ export function sessionPageQuery(queryBuilder: Awaited<ReturnType<typeof getData
 
 export const sessionHistoryRepository = {
   async getSessions(query: SessionHistoryQuery): Promise<SessionHistoryRow[]> {
-    const { queryBuilder } = await getDatabase();
-    const rows = await sessionPageQuery(queryBuilder, query);
+    const { db } = await getDatabase();
+    let rows;
+    try {
+      rows = await sessionPageQuery(createQueryProxy(db, { rejectFailedSelects: true }), query);
+    } catch (failure) {
+      throw hostFailure(failure);
+    }
     return rows.map((row) => ({
       id: row.id,
       sessionId: row.id,
       boatId: row.boatId,
-      startDateTime: parseDateText(row.startDateTime),
-      estimatedEndDateTime: readOptionalDate(row.estimatedEndDateTime),
-      endDateTime: readOptionalDate(row.endDateTime),
+      startDateTime: readStoredDate(row.startDateTime),
+      estimatedEndDateTime: readStoredDate(row.estimatedEndDateTime),
+      endDateTime: readStoredDate(row.endDateTime),
       routeId: row.routeId,
       incidentId: row.incidentId,
       comment: row.comment,

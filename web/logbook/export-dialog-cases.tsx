@@ -8,8 +8,11 @@ import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useIncidentStore } from '@/model/incident-store';
 import { toast } from '@/shell/toast';
 import { SessionExportDialog } from './session-export-dialog';
-import { readOds, readXlsx } from './testing/spreadsheet-reader';
+import { readOds, readXlsx, type ReadCell } from './testing/spreadsheet-reader';
 import { installFakeHost, seedSessions, type FakeHost } from './testing/fake-host';
+
+const cellText = (cell: ReadCell | null | undefined) =>
+  !cell ? '' : cell.type === 'string' ? cell.text : cell.type === 'date' ? cell.value : String(cell.value);
 
 export function describeExportDialog(zone: string) {
   describe(`the export dialog in ${zone}`, () => {
@@ -120,6 +123,36 @@ export function describeExportDialog(zone: string) {
       await waitFor(() => expect(error).toHaveBeenCalledWith('Aucune session trouvée avec ces filtres'));
       expect(readdirSync(host.downloads)).toEqual([]);
       expect(screen.queryByText('Export réalisé avec succès')).toBeNull();
+    });
+
+    it('a failed select shows the host\u2019s text in the export toast, not "no session"', async () => {
+      host.failWhen((c) => c.cmd === 'plugin:sql|select', 'disk I/O error');
+      render(<SessionExportDialog closeDialog={() => {}} />);
+      await exportRange('2024-03-10', '2024-03-12', 'csv');
+      await waitFor(() => expect(error).toHaveBeenCalledWith("Erreur lors de l'export (disk I/O error)"));
+      expect(error).not.toHaveBeenCalledWith('Aucune session trouvée avec ces filtres');
+      expect(readdirSync(host.downloads)).toEqual([]);
+    });
+
+    it.each(['csv', 'ods'])('in %s, times that are not dates are empty cells and every other row is written', async (type) => {
+      seedSessions(host, [
+        { id: 'bad-start', boat: 'b1', start: '2024-03-11T25:00', end: '2024-03-11T10:00' },
+        { id: 'bad-end', boat: 'b1', start: '2024-03-11T08:00', end: 'NOT_FOUND' },
+      ]);
+      render(<SessionExportDialog closeDialog={() => {}} />);
+      await exportRange('2024-03-10', '2024-03-12', type);
+      await screen.findByText('Export réalisé avec succès');
+      const bytes = readFileSync(join(host.downloads, `Vantrel_sessions_2024-03-17-09-05.${type}`));
+      const rows =
+        type === 'csv'
+          ? bytes.toString('utf8').split('\n').map((line) => line.split(',').slice(0, 4))
+          : readOds(new Uint8Array(bytes)).rows.map((row) => [0, 1, 2, 3].map((i) => cellText(row[i])));
+      const byId = new Map(rows.slice(1).map((r) => [r[0], r]));
+      expect([...byId.keys()]).toEqual(['in-last', 'bad-start', 'bad-end', 'in-first']);
+      expect(byId.get('bad-start')![1]).toBe('');
+      expect(byId.get('bad-start')![3]).not.toBe('');
+      expect(byId.get('bad-end')![1]).not.toBe('');
+      expect(byId.get('bad-end')![3]).toBe('');
     });
 
     it('a refused write shows the service text and keeps the form', async () => {

@@ -152,6 +152,42 @@ describe('the session list', () => {
     expect(sessionRows()).toHaveLength(24);
   });
 
+  it('a failed page select shows the error toast and lines with the host\u2019s text, not an empty logbook', async () => {
+    seedSessions(host, manySessions(3));
+    host.failWhen((c) => c.cmd === 'plugin:sql|select' && sqlOf(c).includes('from "session" "DBSessions"'), 'disk I/O error');
+    renderPage();
+    expect(await screen.findByRole('alert')).toHaveTextContent('Erreur lors du chargement des sessions');
+    expect(screen.getByRole('alert')).toHaveTextContent('disk I/O error');
+    expect(error).toHaveBeenCalledWith('disk I/O error');
+    expect(screen.queryByText('Aucune session')).toBeNull();
+    expect(pageLabel()).toBe('Page 1 sur 1');
+  });
+
+  it('rows whose times are not dates show them as unknown, beside the readable rows, and can be deleted', async () => {
+    const user = userEvent.setup();
+    // A row written without its start gets the column's default, NOT_FOUND.
+    host.sql("INSERT INTO session (id, boat_id) VALUES ('bare', 'b1')");
+    seedSessions(host, [
+      { id: 'good', boat: 'b1', start: '2024-03-17T09:05', end: '2024-03-17T10:35' },
+      { id: 'bad-end', boat: 'b1', start: '2024-03-16T09:00', end: 'hier soir' },
+      { id: 'bad-start', boat: 'b1', start: '2024-13-45T09:00', end: '2024-03-15T10:00' },
+    ]);
+    renderPage();
+    await waitFor(() => expect(sessionRows()).toHaveLength(4));
+    const byId = (id: string) => sessionRows().find((r) => r.dataset.sessionId === id)!;
+    expect(byId('good')).toHaveTextContent('09:05 - 10:3501h30');
+    expect(byId('bad-end')).toHaveTextContent('09:00 - XX:XX00h00');
+    for (const id of ['bare', 'bad-start']) {
+      expect(byId(id)).toHaveTextContent('Date inconnue');
+      expect(byId(id)).toHaveTextContent(/XX:XX - (XX:XX|10:00)00h00/);
+    }
+    await user.click(within(byId('bare')).getByRole('button', { name: 'Supprimer' }));
+    await answerPassword(user, 'secret');
+    await waitFor(() => expect(sessionRows()).toHaveLength(3));
+    expect(success).toHaveBeenCalledWith('La session a été supprimée');
+    expect(host.sql("SELECT count(*) AS n FROM session WHERE id = 'bare'")).toEqual([{ n: 0 }]);
+  });
+
   it('when two page loads overlap, only the latest one is shown', async () => {
     seedSessions(host, manySessions(60));
     const user = userEvent.setup();

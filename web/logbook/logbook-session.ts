@@ -1,12 +1,13 @@
 // The display record of one finished session, built from a logbook row and the club's stores.
-// Boats and routes the store no longer holds show "NOT_FOUND"; unknown rowers are left out.
+// Boats and routes the store no longer holds show "NOT_FOUND"; unknown rowers are left out;
+// a time that the logbook does not hold as a date is unknown (null).
 import type { Boat, Route, Rower } from '@/model/types';
 
 export interface LogbookSession {
   id: string;
   rowers: Rower[];
   boat: Boat | { id: string; name: string };
-  startDateTime: Date;
+  startDateTime: Date | null;
   endDateTime: Date | null;
   estimatedEndDateTime: Date | null;
   comment: string | null;
@@ -18,7 +19,7 @@ export interface LogbookSession {
 export interface LogbookRow {
   sessionId: string;
   boatId: string;
-  startDateTime: Date;
+  startDateTime: Date | null;
   endDateTime?: Date | null;
   estimatedEndDateTime?: Date | null;
   routeId?: string | null;

@@ -39,7 +39,7 @@ export const sessionExportDateKeys: ReadonlySet<string> = new Set([
 export interface ExportableSession {
   id: string;
   boatId: string;
-  startDateTime: Date;
+  startDateTime: Date | null;
   estimatedEndDateTime?: Date | null;
   endDateTime?: Date | null;
   routeId?: string | null;
@@ -55,7 +55,8 @@ export interface ExportLookups {
   getIncident(id: string): Incident | undefined;
 }
 
-const dateText = (d: Date | null | undefined) => (d ? toLocalDateTimeString(d) : '');
+/** An unknown or unreadable time is an empty cell, so one damaged row never stops the export. */
+const dateText = (d: Date | null | undefined) => (d && !Number.isNaN(d.getTime()) ? toLocalDateTimeString(d) : '');
 
 export function toSessionExportRow(session: ExportableSession, lookups: ExportLookups): SessionExportRow {
   const incidentId = session.incidentId ?? '';

@@ -4,14 +4,17 @@ import { formatTimeFr } from '@/model/dates';
 import { Loader } from '@/shell/ui/loader';
 import { formatDurationHoursMinutes, type LogbookSession } from './logbook-session';
 
-export function SessionTimeCell({ start, end }: { start: Date; end: Date | null }) {
+/** A time the logbook does not hold as a date reads as unknown, as a missing end does. */
+const known = (d: Date | null): d is Date => d !== null && !Number.isNaN(d.getTime());
+
+export function SessionTimeCell({ start, end }: { start: Date | null; end: Date | null }) {
   return (
     <div className="flex flex-col text-right text-xs">
-      <span>{start.toLocaleDateString()}</span>
+      <span>{known(start) ? start.toLocaleDateString() : 'Date inconnue'}</span>
       <span>
-        {formatTimeFr(start)} - {end ? formatTimeFr(end) : 'XX:XX'}
+        {known(start) ? formatTimeFr(start) : 'XX:XX'} - {known(end) ? formatTimeFr(end) : 'XX:XX'}
       </span>
-      <span>{formatDurationHoursMinutes(end ? end.getTime() - start.getTime() : 0)}</span>
+      <span>{formatDurationHoursMinutes(known(start) && known(end) ? end.getTime() - start.getTime() : 0)}</span>
     </div>
   );
 }

@@ -1,9 +1,11 @@
 // One page of the logbook, newest start first, with the page count.
 // Loads may overlap on quick page changes: only the latest one started writes its result.
+// A failed load shows the error toast and the error lines; the rows of the last good load stay.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { sessionHistoryRepository } from '@/database/session-history-repository';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { getErrorMessage } from '@/model/errors';
+import { toast } from '@/shell/toast';
 import { toLogbookSession, type LogbookSession } from './logbook-session';
 
 export function useSessionHistory({ pageSize }: { pageSize: number }) {
@@ -31,7 +33,11 @@ export function useSessionHistory({ pageSize }: { pageSize: number }) {
       const page = rows.map((row) => toLogbookSession(row, club));
       if (isLatest()) setSessions(page);
     } catch (e) {
-      if (isLatest()) setErrorMessage(getErrorMessage(e));
+      if (isLatest()) {
+        const message = getErrorMessage(e);
+        toast.error(message);
+        setErrorMessage(message);
+      }
     } finally {
       if (isLatest()) setLoading(false);
     }
