@@ -61,7 +61,49 @@ describe('first run', () => {
   });
 });
 
+/** The number of sessions, or -1 while the host holds the file locked for a write. */
+function sessionCount(dataDir: string): number {
+  try {
+    return queryMainDb<{ count: number }>(dataDir, 'select count(*) as count from session')[0]?.count ?? 0;
+  } catch {
+    return -1;
+  }
+}
+
 describe('demonstration', () => {
+  it('paints its busy look before it draws anything', async () => {
+    app = await openApp({ now: new Date('2024-02-15T11:00:00.000Z') });
+    const { page } = app;
+    await demoButton(page).waitFor();
+    // The demo's first random draw marks the start of the generation (the test clock fakes performance marks).
+    await page.evaluate(() => {
+      const seen: { busy?: number; frames: number[]; drawn?: number } = { frames: [] };
+      (window as unknown as { seen: typeof seen }).seen = seen;
+      const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('mode démo'))!;
+      new MutationObserver(() => {
+        if (button.disabled) seen.busy ??= performance.now();
+      }).observe(button, { attributes: true });
+      const frame = () => {
+        seen.frames.push(performance.now());
+        if (seen.drawn === undefined) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+      const random = Math.random;
+      Math.random = () => {
+        seen.drawn ??= performance.now();
+        return random();
+      };
+    });
+    await demoButton(page).click();
+    type Seen = { busy?: number; frames: number[]; drawn?: number };
+    const seen = () => page.evaluate(() => (window as unknown as { seen: Seen }).seen);
+    await expect.poll(async () => (await seen()).drawn !== undefined).toBe(true);
+    const { busy, frames, drawn } = await seen();
+    expect(busy).toBeDefined();
+    // A task queued after an animation frame runs once that frame is painted: the busy button was on screen first.
+    expect(frames.some((at) => at >= busy! && at <= drawn!)).toBe(true);
+  });
+
   it('fills a month and a half, shows the password, and its sessions are in the logbook', async () => {
     const now = new Date('2024-02-15T11:00:00.000Z');
     app = await openApp({ now });
@@ -115,4 +157,44 @@ describe('demonstration', () => {
     expect(count).toBe(6823);
     expect(last.slice(0, 10)).toBe('2024-12-30');
   }, 200_000);
+});
+
+describe('an interrupted demonstration', () => {
+  // Reloading while the demo saves its year, as a closed window would, then starting the first run again.
+  it.each([
+    [
+      'the form sets up a club whose logbook is empty',
+      async (page: Page) => {
+        await page.getByLabel('Mot de passe').fill('secret');
+        await page.getByLabel('Bateaux').fill('100 Swift');
+        await page.getByLabel('Rameurs').fill('Ann');
+        await page.getByRole('button', { name: /Valider les informations/ }).click();
+        await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
+        return 0;
+      },
+    ],
+    [
+      'a new demonstration holds only its own sessions',
+      async (page: Page) => {
+        await demoButton(page).click();
+        await expect.poll(() => page.getByText('Le mot de passe admin du mode démo est "kemby"').isVisible(), { timeout: 30_000 }).toBe(true);
+        return expectedDemoSessions(new Date(2024, 1, 15));
+      },
+    ],
+  ])('leaves nothing behind: %s', async (_case, startAgain) => {
+    app = await openApp({ now: new Date('2024-02-15T11:00:00.000Z') });
+    const { page, host } = app;
+    await demoButton(page).click();
+    await expect.poll(() => sessionCount(host.dataDir) > 0).toBe(true);
+    await app.reload();
+    await expect.poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible()).toBe(true);
+    expect(sessionCount(host.dataDir)).toBeLessThan(expectedDemoSessions(new Date(2024, 1, 15)));
+
+    const expected = await startAgain(page);
+    expect(sessionCount(host.dataDir)).toBe(expected);
+    const boats = new Set((await stored(page, 'clubOverview')).clubOverview.boats.map((b: { id: string }) => b.id));
+    const stray = queryMainDb<{ boat_id: string }>(host.dataDir, 'select distinct boat_id from session').filter((r) => !boats.has(r.boat_id));
+    expect(stray).toEqual([]);
+    expect(queryMainDb(host.dataDir, 'select * from session_rowers where session_id not in (select id from session)')).toEqual([]);
+  });
 });

@@ -7,8 +7,6 @@ import {
   generateDemoRoutes,
   generateDemoRowers,
   generateDemoSession,
-  makeRouteId,
-  makeRowerId,
   randomInt,
   randomSessionEnd,
   saveDemoHistory,
@@ -16,6 +14,7 @@ import {
   type RandomSource,
 } from './demo-data';
 import { ok, err } from '@/model/result';
+import { makeRouteId, makeRowerId } from '@/model/ids';
 import { toLocalDateString } from '@/model/dates';
 import { BoatType, type Rower } from '@/model/types';
 import type { SessionToSave } from '@/database/session-database-repository';
@@ -241,30 +240,31 @@ describe('the history window and odd clubs', () => {
 });
 
 describe('saving the history', () => {
-  const history = Array.from({ length: 30 }, (_, i) => ({ id: `s${i}` }) as unknown as SessionToSave);
+  const history = Array.from({ length: 42 }, (_, i) => ({ id: `s${i}` }) as unknown as SessionToSave);
 
-  it('saves chunk after chunk and counts the chunks answered with an error', async () => {
+  it('saves chunk after chunk and counts the chunks whose sessions or crews were refused', async () => {
     const calls: number[] = [];
     let running = 0;
     const outcome = await saveDemoHistory(history, {
-      async saveSessions(chunk) {
+      async writeSessions(chunk) {
         expect(running).toBe(0);
         running++;
         await Promise.resolve();
         running--;
         calls.push(chunk.length);
-        return calls.length === 2 ? err({ code: 'FAILED_TO_SAVE_SESSION' }) : ok(null);
+        if (calls.length === 2) return err({ code: 'FAILED_TO_SAVE_SESSION' });
+        return ok({ crewsSaved: calls.length !== 3 });
       },
     });
-    expect(calls).toEqual([12, 12, 6]);
-    expect(outcome).toEqual({ sessions: 30, chunks: 3, failedChunks: 1 });
+    expect(calls).toEqual([12, 12, 12, 6]);
+    expect(outcome).toEqual({ sessions: 42, chunks: 4, failedChunks: 2 });
   });
 
   it('stops at the first rejected save', async () => {
     let calls = 0;
     await expect(
       saveDemoHistory(history, {
-        saveSessions: () => {
+        writeSessions: () => {
           calls++;
           return Promise.reject(new Error('Failed to load database'));
         },

@@ -1,9 +1,9 @@
 // The demonstration club: 38 numbered boats, English-named rowers and routes, and a year of finished sessions.
 // Every draw goes through one injectable random source, so tests can fix it; the app uses Math.random.
-import type { SessionToSave } from '@/database/session-database-repository';
+import type { SessionToSave, SessionsWritten } from '@/database/session-database-repository';
 import { Faker, base, en } from '@faker-js/faker';
 import { getBoatRowersQuantity } from '@/model/boat-types';
-import { makeBoatId, makeId, makeIncidentId, makeSessionId } from '@/model/ids';
+import { makeBoatId, makeIncidentId, makeRouteId, makeRowerId, makeSessionId } from '@/model/ids';
 import { parseDateText } from '@/model/dates';
 import { BoatType, type Boat, type Route, type Rower } from '@/model/types';
 import type { Result } from '@/model/result';
@@ -11,17 +11,12 @@ import type { Result } from '@/model/result';
 /** Uniform numbers in [0, 1). */
 export type RandomSource = () => number;
 
-export const makeRowerId = (): string => makeId('rower');
-export const makeRouteId = (): string => makeId('route');
-
 export const demoBoatMakers = ['Hudson', 'Filippi', 'Empacher', 'Vespoli', 'Swift', 'WinTech'] as const;
 
 export type DemoSlot = 'morning' | 'afternoon' | 'day' | 'evening';
 
 export const DEMO_CHUNK_SIZE = 12;
 export const DEMO_DAYS = 365;
-export const DEMO_ROWERS = 100;
-export const DEMO_ROUTES = 3;
 
 export function randomInt(lower: number, upper: number, random: RandomSource = Math.random): number {
   return Math.floor(random() * (upper - lower + 1)) + lower;
@@ -161,24 +156,24 @@ export function generateDemoHistory(club: DemoClub, now: Date = new Date(), rand
   return history;
 }
 
-export interface SessionSaver {
-  saveSessions(sessions: SessionToSave[]): Promise<Result<null>>;
+export interface SessionWriter {
+  writeSessions(sessions: SessionToSave[]): Promise<Result<SessionsWritten>>;
 }
 
 export interface DemoSaveOutcome {
   sessions: number;
   chunks: number;
-  /** Chunks whose save answered an error; the others were saved. */
+  /** Chunks whose sessions or crews the logbook refused; the others were saved whole. */
   failedChunks: number;
 }
 
-/** Saves chunk after chunk; a chunk answered with an error is counted and the next one goes on; a rejection stops. */
-export async function saveDemoHistory(history: readonly SessionToSave[], repository: SessionSaver): Promise<DemoSaveOutcome> {
+/** Saves chunk after chunk; a refused chunk is counted and the next one goes on; a rejection stops. */
+export async function saveDemoHistory(history: readonly SessionToSave[], repository: SessionWriter): Promise<DemoSaveOutcome> {
   const chunks = splitIntoChunks(history, DEMO_CHUNK_SIZE);
   let failedChunks = 0;
   for (const chunk of chunks) {
-    const [error] = await repository.saveSessions(chunk);
-    if (error) failedChunks++;
+    const [error, written] = await repository.writeSessions(chunk);
+    if (error || !written.crewsSaved) failedChunks++;
   }
   return { sessions: history.length, chunks: chunks.length, failedChunks };
 }

@@ -1,26 +1,37 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetDatabaseForTests } from '@/database/database';
+import { deferred } from '@/bridge/testing/fake-host';
+import { fail, installFakeBridge, sql, type FakeBridge } from '@/database/testing/fake-bridge';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { err, ok } from '@/model/result';
 import { renderWithHosts } from '@/shell/test-support';
 import { sha256Hex } from '@/shell/use-admin';
 import { OnboardingPage, buildClubOverview } from './first-run-page';
+import { demoRunKey } from './demo-logbook';
 import { demoAdminPassword } from './demo-settings';
 
-// The logbook lives in the host's SQLite, which jsdom cannot reach: the repository is the seam.
-const saveSessions = vi.hoisted(() => vi.fn());
-vi.mock('@/database/session-database-repository', () => ({
-  SessionDatabaseRepository: class {
-    saveSessions = saveSessions;
-  },
-}));
-
+// The logbook sits behind the host's bridge, faked at the page's edge; the repository above it is the real one.
+let bridge: FakeBridge;
 beforeEach(() => {
   useClubOverviewStore.getState().reset();
-  saveSessions.mockReset();
-  saveSessions.mockResolvedValue(ok(null));
+  resetDatabaseForTests();
+  bridge = installFakeBridge();
+  // Two weeks of 2024 keep the history short: 6 chunks.
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date('2024-01-14T12:00:00.000Z'));
+  for (const kind of ['log', 'warn', 'error'] as const) vi.spyOn(console, kind).mockImplementation(() => {});
 });
+afterEach(() => {
+  bridge.remove();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const sessionInserts = () => bridge.queries().filter((q) => q.startsWith('insert into "session" '));
+const deletes = () => bridge.calls.filter((c) => String(c.args.query ?? '').startsWith('delete from "session"'));
+const alertText = `Le mot de passe admin du mode démo est "${demoAdminPassword}"`;
+const toasts = () => Array.from(document.querySelectorAll('[data-sonner-toast]'), (t) => t.textContent);
 
 const field = (name: RegExp | string) => screen.getByLabelText(name);
 const submit = () => userEvent.click(screen.getByRole('button', { name: /Valider les informations/ }));
@@ -132,51 +143,121 @@ describe('the first-run form', () => {
 
 describe('the demonstration', () => {
   it('fills the club, saves the year in chunks, ends the first run and shows the password', async () => {
-    const log = vi.spyOn(console, 'log');
     const done = renderPage();
     await userEvent.click(demoButton());
-    expect(await screen.findByText(`Le mot de passe admin du mode démo est "${demoAdminPassword}"`)).toBeInTheDocument();
+    expect(await screen.findByText(alertText)).toBeInTheDocument();
     expect(done).toHaveBeenCalledWith(true);
     const club = useClubOverviewStore.getState().clubOverview;
     expect([club.boats.length, club.rowers.length, club.routes.length]).toEqual([38, 100, 3]);
     expect(club.club.password).toBe(sha256Hex(demoAdminPassword));
     expect(localStorage.getItem('clubOverview')).not.toContain(`"${demoAdminPassword}"`);
-    expect(saveSessions.mock.calls.length).toBeGreaterThan(1);
-    expect(saveSessions.mock.calls.every(([chunk]) => chunk.length <= 12)).toBe(true);
-    expect(log.mock.calls.flat().join(' ')).not.toContain(demoAdminPassword);
-    log.mockRestore();
+    // 1 to 14 January: two Wednesdays and two Saturdays of 38 sessions, ten other days of 11.
+    expect(sessionInserts()).toHaveLength(Math.ceil((4 * 38 + 10 * 11) / 12));
+    expect(localStorage.getItem(demoRunKey)).toBeNull();
+    const logged = vi.mocked(console.log).mock.calls.flat().join(' ');
+    expect(logged).not.toContain(demoAdminPassword);
   });
 
-  it('keeps the form disabled while it runs', async () => {
-    let release!: (value: unknown) => void;
-    saveSessions.mockImplementationOnce(() => new Promise((ok) => (release = ok)));
+  it('keeps the form disabled while it runs, with the mark of its boats stored', async () => {
+    const held = deferred<unknown>();
+    bridge.on(sql('execute', 'insert into "session" '), () => held.promise, 1);
     renderPage();
     await userEvent.click(demoButton());
-    await waitFor(() => expect(field('Mot de passe')).toBeDisabled());
+    await waitFor(() => expect(sessionInserts()).toHaveLength(1));
+    expect(field('Mot de passe')).toBeDisabled();
     expect(field('Bateaux')).toBeDisabled();
     expect(demoButton()).toBeDisabled();
     expect(screen.getByRole('button', { name: /Valider les informations/ })).toBeDisabled();
-    await act(async () => release(ok(null)));
+    const boatIds = useClubOverviewStore.getState().clubOverview.boats.map((b) => b.id);
+    expect(JSON.parse(localStorage.getItem(demoRunKey)!)).toEqual({ boatIds });
+    await act(async () => held.resolve([12, 12]));
+    expect(await screen.findByText(alertText)).toBeInTheDocument();
   });
 
-  it('ends the busy state after a failure and can be tried again', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    saveSessions.mockRejectedValueOnce(new Error('Failed to load database'));
+  it('shows only the database toast when the logbook cannot be opened, and can be tried again', async () => {
+    bridge.on((c) => c.cmd === 'plugin:sql|load', fail('unable to open database file'), 1);
     const done = renderPage();
     await userEvent.click(demoButton());
     await waitFor(() => expect(demoButton()).toBeEnabled());
+    await waitFor(() => expect(toasts()).toEqual(['Failed to load database']));
     expect(done).not.toHaveBeenCalled();
+    expect(sessionInserts()).toEqual([]);
+    expect(localStorage.getItem(demoRunKey)).toBeNull();
     expect(field('Mot de passe')).toBeEnabled();
     expect(screen.queryByText(/Le mot de passe admin du mode démo/)).not.toBeInTheDocument();
     await userEvent.click(demoButton());
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
   });
 
-  it('reports chunks that failed to save in a warning', async () => {
-    saveSessions.mockResolvedValueOnce(err({ code: 'FAILED_TO_SAVE_SESSION' })).mockResolvedValueOnce(err({ code: 'FAILED_TO_SAVE_SESSION' }));
+  it('counts the chunks whose sessions or crews were refused in one warning', async () => {
+    bridge.on(sql('execute', 'insert into "session" '), fail('UNIQUE constraint failed: session.id'), 1);
+    bridge.on(sql('execute', 'insert into "session_rowers"'), fail('FOREIGN KEY constraint failed'), 2);
     const done = renderPage();
     await userEvent.click(demoButton());
-    expect(await screen.findByText(/^2 lot\(s\) de sessions sur \d+ n'ont pas pu être enregistrés/)).toBeInTheDocument();
+    expect(await screen.findByText(alertText)).toBeInTheDocument();
+    expect(toasts()).toEqual(["3 lot(s) de sessions sur 22 n'ont pas pu être enregistrés dans le logbook."]);
     expect(done).toHaveBeenCalledWith(true);
+  });
+});
+
+describe('after an interrupted demo', () => {
+  const interruptedBoats = ['boat-a', 'boat-b'];
+  const deleteOfInterrupted = [
+    'delete from "session" where "session"."boat_id" in (?, ?)',
+    interruptedBoats,
+  ];
+
+  it('takes its sessions out before the form sets up the club', async () => {
+    localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
+    const done = renderPage();
+    await userEvent.type(field('Mot de passe'), 'secret');
+    await userEvent.type(field('Bateaux'), 'Swift');
+    await userEvent.type(field('Rameurs'), 'Ann');
+    await submit();
+    await waitFor(() => expect(done).toHaveBeenCalledWith(true));
+    expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]);
+    expect(localStorage.getItem(demoRunKey)).toBeNull();
+    expect(useClubOverviewStore.getState().clubOverview.boats.map((b) => b.name)).toEqual(['Swift']);
+  });
+
+  it('keeps the form and the mark when the logbook refuses the delete', async () => {
+    localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
+    bridge.on(sql('execute', 'delete from "session"'), fail('database is locked'), 1);
+    const done = renderPage();
+    await userEvent.type(field('Mot de passe'), 'secret');
+    await userEvent.type(field('Bateaux'), 'Swift');
+    await userEvent.type(field('Rameurs'), 'Ann');
+    await submit();
+    await waitFor(() =>
+      expect(toasts()).toEqual([
+        "Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : database is locked",
+      ]),
+    );
+    expect(done).not.toHaveBeenCalled();
+    expect(useClubOverviewStore.getState().clubOverview.boats).toEqual([]);
+    expect(localStorage.getItem(demoRunKey)).not.toBeNull();
+    await submit();
+    await waitFor(() => expect(done).toHaveBeenCalledWith(true));
+  });
+
+  it('takes its sessions out before a new demo saves its own', async () => {
+    localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
+    renderPage();
+    await userEvent.click(demoButton());
+    expect(await screen.findByText(alertText)).toBeInTheDocument();
+    const sent = bridge.queries();
+    expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]);
+    expect(sent.findIndex((q) => q.startsWith('delete'))).toBeLessThan(sent.findIndex((q) => q.startsWith('insert into "session"')));
+    expect(localStorage.getItem(demoRunKey)).toBeNull();
+  });
+
+  it('leaves the logbook alone when there is no mark', async () => {
+    const done = renderPage();
+    await userEvent.type(field('Mot de passe'), 'secret');
+    await userEvent.type(field('Bateaux'), 'Swift');
+    await userEvent.type(field('Rameurs'), 'Ann');
+    await submit();
+    expect(done).toHaveBeenCalledWith(true);
+    expect(bridge.calls).toEqual([]);
   });
 });

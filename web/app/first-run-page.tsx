@@ -6,46 +6,28 @@ import { zodResolver } from '@hookform/resolvers/zod';
 import { z } from 'zod';
 import { ArrowRight, Check, CircleHelp } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { makeBoatId } from '@/model/ids';
 import { getErrorMessage } from '@/model/errors';
-import { dedent } from '@/model/text';
+import { makeBoatId, makeRouteId, makeRowerId } from '@/model/ids';
+import { dedent, splitNames } from '@/model/text';
 import type { ClubOverview } from '@/model/types';
 import { Button } from '@/shell/ui/button';
 import { Form, FormField, Label } from '@/shell/ui/form';
 import { Input } from '@/shell/ui/input';
 import { hashPassword } from '@/shell/use-admin';
-import { showAlert } from '@/shell/modal-dialogs';
 import { toast } from '@/shell/toast';
-import {
-  DEMO_ROUTES,
-  DEMO_ROWERS,
-  generateDemoBoats,
-  generateDemoRoutes,
-  generateDemoRowers,
-  makeRouteId,
-  makeRowerId,
-} from './demo-data';
+import { discardInterruptedDemo, interruptedDemoBoats, LogbookUnavailable } from './demo-logbook';
+import { startDemoMode } from './demo-run';
 import { useDemoSessionGenerator } from './use-demo-session-generator';
-import { demoAdminPassword } from './demo-settings';
-
-/** The non-blank lines of a text, trimmed at both ends; inner blanks stay as typed. */
-export function namesOf(text: string | undefined): string[] {
-  if (text === undefined) return [];
-  return text
-    .split('\n')
-    .map((line) => line.trim())
-    .filter((line) => line !== '');
-}
 
 export const onboardingFormSchema = z.object({
   clubPassword: z.string({ error: 'Le mot de passe est obligatoire.' }).min(1, 'Le mot de passe est obligatoire.'),
   boats: z
     .string({ error: 'Entrez au moins un bateau.' })
-    .refine((text) => namesOf(text).length > 0, 'Entrez au moins un bateau.'),
+    .refine((text) => splitNames(text).length > 0, 'Entrez au moins un bateau.'),
   routes: z.string().optional(),
   rowers: z
     .string({ error: 'Entrez au moins un rameur.' })
-    .refine((text) => namesOf(text).length > 0, 'Entrez au moins un rameur.'),
+    .refine((text) => splitNames(text).length > 0, 'Entrez au moins un rameur.'),
 });
 
 export type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
@@ -53,9 +35,9 @@ export type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
 export function buildClubOverview(values: OnboardingFormValues): ClubOverview {
   return {
     club: { password: hashPassword(values.clubPassword) },
-    boats: namesOf(values.boats).map((name) => ({ id: makeBoatId(), name })),
-    routes: namesOf(values.routes).map((name) => ({ id: makeRouteId(), name })),
-    rowers: namesOf(values.rowers).map((name) => ({ id: makeRowerId(), name })),
+    boats: splitNames(values.boats).map((name) => ({ id: makeBoatId(), name })),
+    routes: splitNames(values.routes).map((name) => ({ id: makeRouteId(), name })),
+    rowers: splitNames(values.rowers).map((name) => ({ id: makeRowerId(), name })),
   };
 }
 
@@ -89,34 +71,23 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
   const generateDemoSessions = useDemoSessionGenerator();
   const form = useForm<OnboardingFormValues>({ resolver: zodResolver(onboardingFormSchema) });
 
-  const onSubmit = (values: OnboardingFormValues) => {
+  const onSubmit = async (values: OnboardingFormValues) => {
+    if (interruptedDemoBoats().length > 0) {
+      try {
+        await discardInterruptedDemo();
+      } catch (failure) {
+        // Nothing is stored: the form keeps its values for another try.
+        if (!(failure instanceof LogbookUnavailable))
+          toast.error(`Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`);
+        return;
+      }
+    }
     setClubOverview(buildClubOverview(values));
     setIsOnboardingDone(true);
   };
 
-  const startDemoMode = async () => {
-    setIsDemoRunning(true);
-    try {
-      setClubOverview({
-        club: { password: hashPassword(demoAdminPassword) },
-        boats: generateDemoBoats(),
-        rowers: generateDemoRowers(DEMO_ROWERS),
-        routes: generateDemoRoutes(DEMO_ROUTES),
-      });
-      const outcome = await generateDemoSessions();
-      setIsDemoRunning(false);
-      if (outcome.failedChunks > 0)
-        toast.warning(
-          `${outcome.failedChunks} lot(s) de sessions sur ${outcome.chunks} n'ont pas pu être enregistrés dans le logbook.`,
-        );
-      setIsOnboardingDone(true);
-      await showAlert(`Le mot de passe admin du mode démo est "${demoAdminPassword}"`);
-    } catch (error) {
-      // The database layer has already told the user when it could not open; the page stays usable for a new try.
-      setIsDemoRunning(false);
-      toast.error(`Le mode démo n'a pas pu être lancé : ${getErrorMessage(error)}`);
-    }
-  };
+  const runDemo = () =>
+    startDemoMode({ setBusy: setIsDemoRunning, setClubOverview, setIsOnboardingDone, generateDemoSessions });
 
   const errors = form.formState.errors;
 
@@ -140,7 +111,7 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
                   Si vous souhaitez simplement tester l&apos;application, vous pouvez activer le mode démo pour utiliser des
                   données fictives.
                 </p>
-                <Button variant="outlined" type="button" className="text-sm" loading={isDemoRunning} onClick={startDemoMode}>
+                <Button variant="outlined" type="button" className="text-sm" loading={isDemoRunning} onClick={runDemo}>
                   Lancer l&apos;application en mode démo
                   <ArrowRight className="ml-2 h-4 w-4" aria-hidden />
                 </Button>

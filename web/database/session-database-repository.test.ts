@@ -136,6 +136,15 @@ describe('saveSessions', () => {
     expect(log).toHaveBeenCalledWith('✅ Session(s) saved');
   });
 
+  it('tells a writer that the crews were refused, without warning', async () => {
+    bridge.on(sql('execute', 'insert into "session_rowers"'), fail('error returned from database: (code: 787) FOREIGN KEY constraint failed'), 1);
+    await expect(repository.writeSessions([full])).resolves.toEqual([null, { crewsSaved: false }]);
+    await expect(repository.writeSessions([{ ...full, id: 'session-2' }])).resolves.toEqual([null, { crewsSaved: true }]);
+    await expect(repository.writeSessions([{ ...full, id: 'session-3', rowerIds: [] }])).resolves.toEqual([null, { crewsSaved: true }]);
+    expect(toast.warning).not.toHaveBeenCalled();
+    expect(errors).toHaveBeenCalledWith('❌ Failed to save rowers on session');
+  });
+
   it('rejects after the toast when the database cannot be opened', async () => {
     bridge.on((c) => c.cmd === 'plugin:sql|load', fail('Couldn\u2019t open'));
     await expect(repository.saveSessions([full])).rejects.toBe('Couldn\u2019t open');

@@ -46,8 +46,25 @@ export function toRowerPairs(sessions: readonly SessionToSave[]) {
   return sessions.flatMap((s) => [...new Set(s.rowerIds)].map((rowerId) => ({ sessionId: s.id, rowerId })));
 }
 
+/** How a write went when its sessions were stored: whether their crews were too. */
+export interface SessionsWritten {
+  crewsSaved: boolean;
+}
+
 export class SessionDatabaseRepository {
+  /** Success without value; a refused crews insert keeps the sessions and warns the user. */
   async saveSessions(sessions: SessionToSave[]): Promise<Result<null>> {
+    const [error, written] = await this.writeSessions(sessions);
+    if (error) return [error, null];
+    if (!written.crewsSaved) toast.warning(rowersNotSavedText);
+    return ok(null);
+  }
+
+  /**
+   * Writes as saveSessions does, but answers whether the crews were stored instead of warning, so a caller
+   * saving many lists can tell the user once. Rejects when the logbook cannot be opened.
+   */
+  async writeSessions(sessions: SessionToSave[]): Promise<Result<SessionsWritten>> {
     const { queryBuilder } = await getDatabase();
     try {
       await queryBuilder.insert(DBSessions).values(sessions.map(toSessionRow));
@@ -57,6 +74,7 @@ export class SessionDatabaseRepository {
       return err({ code: 'FAILED_TO_SAVE_SESSION' });
     }
 
+    let crewsSaved = true;
     const pairs = toRowerPairs(sessions);
     if (pairs.length > 0) {
       try {
@@ -64,12 +82,12 @@ export class SessionDatabaseRepository {
       } catch (failure) {
         console.error('❌ Failed to save rowers on session');
         console.error(hostFailure(failure));
-        toast.warning(rowersNotSavedText);
+        crewsSaved = false;
       }
     } else {
       console.warn('⚠️ No rowers to save on session');
     }
     console.log('✅ Session(s) saved');
-    return ok(null);
+    return ok({ crewsSaved });
   }
 }

@@ -7,7 +7,8 @@ import { useClubOverviewStore } from '@/model/club-overview-store';
 import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { BulkAddFields } from './bulk-add-fields';
-import { addOneByOne, boatBulkAddTexts, reportBulkAdd, splitNames } from './bulk-add';
+import { addOneByOne, boatBulkAddTexts, reportBulkAdd } from './bulk-add';
+import { splitNames } from '@/model/text';
 import { LabeledSelect } from './labeled-select';
 
 export function AddBoatsDialog() {

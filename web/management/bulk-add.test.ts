@@ -1,15 +1,4 @@
-import { addOneByOne, judgeBulkAdd, splitNames } from './bulk-add';
-
-describe('splitNames', () => {
-  it.each([
-    ['', []],
-    ['  \n\t\n   ', []],
-    ['  Anne  \n\n', ['Anne']],
-    ['Anne\nBob\r\nAnne', ['Anne', 'Bob', 'Anne']],
-  ])('%j gives %j', (text, names) => {
-    expect(splitNames(text)).toEqual(names);
-  });
-});
+import { addOneByOne, judgeBulkAdd } from './bulk-add';
 
 describe('addOneByOne', () => {
   it('adds every name in order', () => {

@@ -2,14 +2,6 @@
 // The loop stops at the first failing addition; the toast tells how many were added.
 import { toast } from '@/shell/toast';
 
-/** The text's lines, trimmed, without the empty ones. */
-export function splitNames(text: string): string[] {
-  return text
-    .split('\n')
-    .map((line) => line.trim())
-    .filter((line) => line !== '');
-}
-
 export interface BulkAddOutcome {
   added: number;
   total: number;

@@ -3,7 +3,7 @@ import { AppError, TechnicalError, getErrorMessage } from './errors';
 import { err, ok } from './result';
 import { matchEnum } from './match-enum';
 import { matchesSearch, normalizeSearchText, removeDiacritics } from './search';
-import { dedent, isBlank, replaceLast } from './text';
+import { dedent, isBlank, replaceLast, splitNames } from './text';
 import { mergeClassNames } from './class-names';
 
 describe('errors and results', () => {
@@ -104,6 +104,15 @@ describe('text helpers', () => {
     [' \n\t', true],
     [' a ', false],
   ])('isBlank(%j) is %s', (text, blank) => expect(isBlank(text)).toBe(blank));
+
+  it.each([
+    [undefined, []],
+    ['', []],
+    ['  \n\t\n   ', []],
+    ['  Anne  \n\n', ['Anne']],
+    ['  Big   Hudson ', ['Big   Hudson']],
+    ['Anne\nBob\r\nAnne', ['Anne', 'Bob', 'Anne']],
+  ])('splitNames(%j) gives %j', (text, names) => expect(splitNames(text)).toEqual(names));
 
   it('replaces the last separator', () => expect(replaceLast('A, B, C', ', ', ' et ')).toBe('A, B et C'));
 

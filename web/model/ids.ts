@@ -17,6 +17,8 @@ export function makeId(prefix: string): string {
 export const makeBoatId = (): string => makeId('boat');
 export const makeSessionId = (): string => makeId('session');
 export const makeIncidentId = (): string => makeId('incident');
+export const makeRowerId = (): string => makeId('rower');
+export const makeRouteId = (): string => makeId('route');
 
 /** A number uniform in [0, 1) as its shortest decimal text, such as 0.7304896152357512. */
 export function makeDecimalId(random: () => number = Math.random): string {

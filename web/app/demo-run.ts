@@ -1,0 +1,80 @@
+// The demo button's action: the demonstration club, its year of sessions saved to the logbook, then the password.
+// The generator and its name data load only when the demo runs; the busy look is painted before any of it.
+import { getErrorMessage } from '@/model/errors';
+import type { ClubOverview } from '@/model/types';
+import { showAlert } from '@/shell/modal-dialogs';
+import { toast } from '@/shell/toast';
+import { hashPassword } from '@/shell/use-admin';
+import type { DemoClub, DemoSaveOutcome, SessionWriter } from './demo-data';
+import { clearDemoMark, discardInterruptedDemo, LogbookUnavailable, markDemoSaving, openLogbook } from './demo-logbook';
+import { demoAdminPassword } from './demo-settings';
+
+export const DEMO_ROWERS = 100;
+export const DEMO_ROUTES = 3;
+
+const loadGenerator = () => import('./demo-data');
+
+/**
+ * Resolves once the browser has painted what the page shows now: a task queued from an animation frame runs after
+ * that frame is painted. A hidden page paints nothing, so there it only yields to the event loop.
+ */
+export function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    if (document.visibilityState === 'hidden') setTimeout(resolve, 0);
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+}
+
+/**
+ * Generates the year for the club, then saves it chunk after chunk under the demo's mark, after taking out what an
+ * interrupted demo left. Rejects with LogbookUnavailable when the logbook cannot be opened: nothing is saved then.
+ */
+export async function saveDemoYear(club: DemoClub, repository: SessionWriter): Promise<DemoSaveOutcome> {
+  const { generateDemoHistory, saveDemoHistory } = await loadGenerator();
+  performance.mark('demo:generate');
+  const history = generateDemoHistory(club);
+  performance.mark('demo:generated');
+  await openLogbook();
+  await discardInterruptedDemo();
+  markDemoSaving(club.boats.map((boat) => boat.id));
+  const outcome = await saveDemoHistory(history, repository);
+  clearDemoMark();
+  performance.mark('demo:saved');
+  return outcome;
+}
+
+export interface DemoModeSteps {
+  setBusy: (busy: boolean) => void;
+  setClubOverview: (club: ClubOverview) => void;
+  setIsOnboardingDone: (done: boolean) => void;
+  /** The operation of useDemoSessionGenerator: reads the club just set, generates and saves its year. */
+  generateDemoSessions: () => Promise<DemoSaveOutcome>;
+}
+
+/** Never rejects: a failure ends the busy look with one toast and leaves the first-run page usable. */
+export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
+  steps.setBusy(true);
+  await afterNextPaint();
+  try {
+    const { generateDemoBoats, generateDemoRoutes, generateDemoRowers } = await loadGenerator();
+    steps.setClubOverview({
+      club: { password: hashPassword(demoAdminPassword) },
+      boats: generateDemoBoats(),
+      rowers: generateDemoRowers(DEMO_ROWERS),
+      routes: generateDemoRoutes(DEMO_ROUTES),
+    });
+    const outcome = await steps.generateDemoSessions();
+    steps.setBusy(false);
+    if (outcome.failedChunks > 0)
+      toast.warning(
+        `${outcome.failedChunks} lot(s) de sessions sur ${outcome.chunks} n'ont pas pu être enregistrés dans le logbook.`,
+      );
+    steps.setIsOnboardingDone(true);
+    await showAlert(`Le mot de passe admin du mode démo est "${demoAdminPassword}"`);
+  } catch (error) {
+    steps.setBusy(false);
+    // The database layer has already said when the logbook could not be opened.
+    if (error instanceof LogbookUnavailable) return;
+    toast.error(`Le mode démo n'a pas pu être lancé : ${getErrorMessage(error)}`);
+  }
+}
