@@ -90,6 +90,7 @@ if(VANTREL_TESTS)
   add_executable(vantrel_bridge_tests
     ${CMAKE_SOURCE_DIR}/tests/shell/dispatch_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/shell/host_bridge_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/shell/window_module_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/context/grant_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/fs_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/autostart_test.cpp

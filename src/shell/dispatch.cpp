@@ -174,6 +174,8 @@ int refusal_status(Refusal refusal) {
     case Refusal::ModuleUnavailable:
     case Refusal::BadBody: return 400;
     case Refusal::WebviewGone: return 500;
+    case Refusal::BodyTooLarge: return 413;
+    case Refusal::BodyTooDeep: return 400;
   }
   return 500;
 }
@@ -199,6 +201,10 @@ std::string refusal_text(Refusal refusal, std::string_view subject) {
     case Refusal::ModuleUnavailable: return "plugin " + s + " not found";
     case Refusal::BadBody: return "the request body is not valid JSON";
     case Refusal::WebviewGone: return "failed to acquire webview reference";
+    case Refusal::BodyTooLarge:
+      return "the request body is larger than the limit of " + std::to_string(kMaxBodyBytes) + " bytes";
+    case Refusal::BodyTooDeep:
+      return "the request body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
   }
   return {};
 }
@@ -234,6 +240,28 @@ std::vector<ServiceModulePtr> ModuleRegistry::modules() const {
   return modules_;
 }
 
+bool json_nesting_exceeds(std::string_view json, std::size_t limit) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    switch (json[i]) {
+      case '"':
+        for (++i; i < json.size() && json[i] != '"'; ++i)
+          if (json[i] == '\\') ++i;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) return true;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
 bool keys_equal(std::string_view a, std::string_view b) {
   // Every byte is looked at whatever differs, so the time tells nothing about where a guess went wrong.
   std::size_t n = std::max(a.size(), b.size());
@@ -247,12 +275,13 @@ bool keys_equal(std::string_view a, std::string_view b) {
   return sink == 0;
 }
 
-std::variant<Answer, CheckedCommand> check_request(const Request& request, const Context& context) {
+std::variant<Answer, CheckedCommand> check_request(Request request, const Context& context) {
   const auto origin_header = header(request, "Origin");
 
   if (request.method != "POST" && request.method != "OPTIONS")
     return refuse(Refusal::MethodNotAllowed, {}, origin_header);
   if (request.method == "OPTIONS") return preflight(origin_header);
+  if (request.body.size() > kMaxBodyBytes) return refuse(Refusal::BodyTooLarge, {}, origin_header);
   if (request.window_label.empty()) return refuse(Refusal::WebviewGone, {}, origin_header);
 
   // Reading the message: content type, key, Origin, callback numbers; each fault answers its own text.
@@ -285,6 +314,7 @@ std::variant<Answer, CheckedCommand> check_request(const Request& request, const
     Answer none;
     none.status = 204;
     none.answered = false;
+    add_cors(none, origin_header);  // without it the page's fetch fails instead of ending quietly
     return none;
   }
 
@@ -328,8 +358,9 @@ std::variant<Answer, CheckedCommand> check_request(const Request& request, const
   checked.input.window_label = request.window_label;
   checked.input.raw = raw;
   if (raw) {
-    checked.input.raw_body = request.body;
+    checked.input.raw_body = std::move(request.body);
   } else if (!trim(request.body).empty()) {
+    if (json_nesting_exceeds(request.body, kMaxJsonDepth)) return refuse(Refusal::BodyTooDeep, {}, origin_header);
     try {
       checked.input.args = Json::parse(request.body);
     } catch (const std::exception&) {
@@ -352,8 +383,8 @@ Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply
   return answer;
 }
 
-void dispatch(const Request& request, const Context& context, std::function<void(Answer)> done) {
-  auto checked = check_request(request, context);
+void dispatch(Request request, const Context& context, std::function<void(Answer)> done) {
+  auto checked = check_request(std::move(request), context);
   if (auto* answer = std::get_if<Answer>(&checked)) {
     done(std::move(*answer));
     return;
@@ -367,7 +398,7 @@ void dispatch(const Request& request, const Context& context, std::function<void
   ServiceModulePtr module = context.modules->find(command->module);
   try {
     if (!module) throw std::runtime_error(refusal_text(Refusal::CommandNotFound, command->input.command));
-    module->handle(command->input, finish);
+    module->handle(std::move(command->input), finish);  // the answer needs only the origin
   } catch (const std::exception& e) {
     finish(make_error("internal", e.what()));
   } catch (...) {

@@ -2,6 +2,7 @@
 // No GTK here; src/shell/gtk (WebKit's URI scheme) and the loopback test host adapt their requests to it and back.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,7 +62,18 @@ enum class Refusal {
   ModuleUnavailable,        // 400: a module whose set-up failed
   BadBody,                  // 400: a JSON body that is not JSON
   WebviewGone,              // 500: the sending web view is no longer known (no window label)
+  BodyTooLarge,             // 413: more than kMaxBodyBytes, refused before it is read
+  BodyTooDeep,              // 400: JSON nested deeper than kMaxJsonDepth, refused before it is parsed
 };
+
+// A decade's JSON export is about 60 MB; nothing the page sends comes near this.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{256} * 1024 * 1024;
+// The page nests its arguments a few levels deep; values this deep could only exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 1000;
+
+// True when `json`, read as JSON text, opens more than `limit` arrays and objects inside one another.
+// Brackets inside strings do not count; the text need not be valid JSON.
+bool json_nesting_exceeds(std::string_view json, std::size_t limit);
 
 // The status of a refusal, and its text with `subject` put in (the content type, the command...).
 int refusal_status(Refusal refusal);
@@ -105,13 +117,14 @@ struct CheckedCommand {
 // The checks alone, in order: method, preflight, the sending web view, content type, key header, Origin, callback numbers, key value,
 // grant, module and command. A refusal or the preflight comes back as the Answer to send; a command that may
 // run comes back checked. Never throws; never runs a command. A wrong key also writes one line on stderr.
-std::variant<Answer, CheckedCommand> check_request(const Request& request, const Context& context);
+// The body is moved into the checked command, never copied.
+std::variant<Answer, CheckedCommand> check_request(Request request, const Context& context);
 
 // Checks `request` and, when it may run, hands it to its module. `done` is called exactly once with the
 // answer: at once (before dispatch returns) for a refusal, the preflight or a wrong key, and otherwise when
 // the module replies, which may be later and on another thread. A module that throws or replies an Error is
 // answered 400 with the error's text; a success is 200 with the JSON result.
-void dispatch(const Request& request, const Context& context, std::function<void(Answer)> done);
+void dispatch(Request request, const Context& context, std::function<void(Answer)> done);
 
 // The answer to a module's reply for a checked command (used by dispatch; public for the adapters' tests).
 Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply);

@@ -4,22 +4,25 @@ namespace vantrel::shell {
 
 namespace {
 
-// "plugin:window|close": a window may close itself only. Its other granted commands are not implemented.
+Error invalid_label(const std::string& why) {
+  return make_error("invalid_args", "invalid args `label` for command `close`: " + why);
+}
+
+// Its other granted commands are not implemented: the page sends only "close".
 class WindowModule final : public ServiceModule {
  public:
   explicit WindowModule(CloseWindow close) : close_(std::move(close)) {}
   std::string_view name() const override { return "window"; }
   bool has_command(std::string_view command) const override { return command == "close"; }
   void handle(CommandInput input, Reply reply) override {
-    if (input.args.is_object() && input.args.contains("label")) {
-      const auto& label = input.args["label"];
-      if (!label.is_string() || label.get<std::string>() != input.window_label) {
-        reply(make_error("window", "a window may close only itself"));
-        return;
-      }
+    if (!input.args.is_object()) return reply(invalid_label("invalid type: expected an object of arguments"));
+    std::string label = input.window_label;
+    if (const auto found = input.args.find("label"); found != input.args.end()) {
+      if (!found->is_string()) return reply(invalid_label("invalid type: expected a string"));
+      label = found->get<std::string>();
     }
+    if (!close_(label)) return reply(make_error("not_found", "window not found"));
     reply(Json());
-    close_(input.window_label);
   }
 
  private:

@@ -52,10 +52,10 @@ class Bridge {
   Context context() const { return Context{kKey, kAppOrigin, &authority_, &modules_}; }
   ModuleRegistry& modules() { return modules_; }
 
-  Answer send(const Request& request) const {
+  Answer send(Request request) const {
     std::optional<Answer> got;
     int calls = 0;
-    dispatch(request, context(), [&](Answer answer) {
+    dispatch(std::move(request), context(), [&](Answer answer) {
       ++calls;
       got = std::move(answer);
     });
@@ -67,6 +67,9 @@ class Bridge {
   context::PermissionAuthority authority_;
   ModuleRegistry modules_;
 };
+
+// `depth` arrays inside one another, innermost holding 1: "[[1]]" for 2.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
 Request valid_request(std::string path = "plugin%3Asql%7Cselect") {
   Request r;
@@ -203,6 +206,20 @@ const Case kRefusals[] = {
      "Command hello not found"},
     // 10. A JSON body that is not JSON fails the command, not the process.
     {"json_body_that_is_not_json", [](Request& r) { r.body = "{nope"; }, 400, "the request body is not valid JSON"},
+    // 11. JSON nested past the limit is refused before it is parsed: deep enough once crashed the process.
+    {"json_one_level_past_the_limit", [](Request& r) { r.body = R"({"values":)" + nested_arrays(1000) + "}"; }, 400,
+     "the request body is nested deeper than 1000 levels"},
+    {"json_nested_75000_levels", [](Request& r) { r.body = nested_arrays(75000); }, 400,
+     "the request body is nested deeper than 1000 levels"},
+    {"json_objects_count_as_levels",
+     [](Request& r) {
+       std::string body;
+       for (int i = 0; i < 1001; ++i) body += R"({"a":)";
+       r.body = body + "1" + std::string(1001, '}');
+     },
+     400, "the request body is nested deeper than 1000 levels"},
+    {"unclosed_deep_json_is_refused_for_its_depth", [](Request& r) { r.body = std::string(5000, '['); }, 400,
+     "the request body is nested deeper than 1000 levels"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Checks, RefusalTable, ::testing::ValuesIn(kRefusals),
@@ -253,6 +270,16 @@ const Passing kAccepted[] = {
      {{"command", "open"}, {"raw", false}, {"window", "main"}, {"args", Json::object()}}},
     {"window_close", [](Request& r) { r.path = "/plugin%3Awindow%7Cclose"; r.body = R"({"label":"main"})"; },
      {{"command", "close"}, {"raw", false}, {"window", "main"}, {"args", {{"label", "main"}}}}},
+    {"json_nested_to_the_limit", [](Request& r) { r.body = R"({"values":)" + nested_arrays(999) + "}"; },
+     {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", Json::parse(R"({"values":)" + nested_arrays(999) + "}")}}},
+    // Brackets inside strings, escaped quotes included, are text, not levels.
+    {"brackets_in_strings_are_no_levels",
+     [](Request& r) { r.body = R"({"query":"\"[)" + std::string(5000, '[') + R"(","values":[["]"]]})"; },
+     {{"command", "select"}, {"raw", false}, {"window", "main"},
+      {"args", {{"query", "\"[" + std::string(5000, '[')}, {"values", Json::array({Json::array({"]"})})}}}}},
+    {"bytes_are_not_read_as_json",
+     [](Request& r) { set_header(r, "Content-Type", "application/octet-stream"); r.body = std::string(5000, '['); },
+     {{"command", "select"}, {"raw", true}, {"window", "main"}, {"body", std::string(5000, '[')}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Checks, AcceptedTable, ::testing::ValuesIn(kAccepted),
@@ -300,6 +327,21 @@ TEST(Origins, TheTestHostOriginCountsWithItsPort) {
   EXPECT_EQ(send("http://evil.vantrel.localhost:4000"), 400);
 }
 
+// Hands what it was given to a test, then answers null.
+class ScriptedModuleWithInput final : public ServiceModule {
+ public:
+  explicit ScriptedModuleWithInput(std::function<void(CommandInput)> see) : see_(std::move(see)) {}
+  std::string_view name() const override { return "sql"; }
+  bool has_command(std::string_view) const override { return true; }
+  void handle(CommandInput input, Reply reply) override {
+    see_(std::move(input));
+    reply(Json(nullptr));
+  }
+
+ private:
+  std::function<void(CommandInput)> see_;
+};
+
 TEST(WrongKey, IsNotDispatchedAndWritesOneLineNamingNoKey) {
   Bridge bridge;
   std::atomic<int> handled{0};
@@ -323,6 +365,34 @@ TEST(WrongKey, IsNotDispatchedAndWritesOneLineNamingNoKey) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
   EXPECT_EQ(err.find("a-guessed-key"), std::string::npos);
   EXPECT_EQ(err.find(kKey), std::string::npos);
+  // The empty answer still carries the CORS headers, or the page's fetch would fail instead of ending quietly.
+  EXPECT_EQ(header_of(answer, "Access-Control-Allow-Origin"), kAppOrigin);
+  EXPECT_EQ(header_of(answer, "Vary"), "Origin");
+}
+
+TEST(RequestLimits, ABodyPastTheSizeLimitIsRefusedWithItsTextAndCors) {
+  Bridge bridge;
+  Request request = valid_request();
+  set_header(request, "Content-Type", "application/octet-stream");
+  request.body.assign(kMaxBodyBytes + 1, 'x');
+  Answer answer = bridge.send(std::move(request));
+  EXPECT_EQ(answer.status, 413);
+  EXPECT_EQ(answer.body, "the request body is larger than the limit of 268435456 bytes");
+  EXPECT_EQ(header_of(answer, "Access-Control-Allow-Origin"), kAppOrigin);
+}
+
+TEST(RequestLimits, TheBodyIsMovedToTheModuleNotCopied) {
+  Bridge bridge;
+  const char* seen = nullptr;
+  bridge.modules().add(std::make_shared<ScriptedModuleWithInput>([&](CommandInput input) { seen = input.raw_body.data(); }));
+  Request request = valid_request();
+  set_header(request, "Content-Type", "application/octet-stream");
+  request.body.assign(1 << 20, 'x');
+  const char* sent = request.body.data();
+  std::optional<Answer> got;
+  dispatch(std::move(request), bridge.context(), [&](Answer a) { got = std::move(a); });
+  ASSERT_TRUE(got);
+  EXPECT_EQ(seen, sent);
 }
 
 // Modules whose replies come back in other ways than a plain value.
@@ -417,6 +487,8 @@ TEST(Refusals, KeepTheirNumbersAndStatuses) {
   EXPECT_EQ(static_cast<int>(Refusal::WrongKey), 13);
   EXPECT_EQ(static_cast<int>(Refusal::BadBody), 17);
   EXPECT_EQ(static_cast<int>(Refusal::WebviewGone), 18);
+  EXPECT_EQ(static_cast<int>(Refusal::BodyTooLarge), 19);
+  EXPECT_EQ(static_cast<int>(Refusal::BodyTooDeep), 20);
   EXPECT_EQ(refusal_status(Refusal::MethodNotAllowed), 405);
   EXPECT_EQ(refusal_status(Refusal::OriginNotUrl), 500);
   EXPECT_EQ(refusal_status(Refusal::NotAllowedByAcl), 400);

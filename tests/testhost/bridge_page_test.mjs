@@ -102,6 +102,35 @@ try {
     assert.equal(readFileSync(join(dir, 'Downloads', 'Séances ⛵.csv'), 'utf8'), 'a;b\n');
   });
 
+  await check('a wrong key is ignored: the request ends quietly and the bridge\'s promise stays pending', async () => {
+    // A second bridge, as the host builds it, but with another key and under another name.
+    const script = /<script>\n([\s\S]*?var key = [\s\S]*?)<\/script>/.exec(served)[1]
+      .replace(`var key = "${key}"`, 'var key = "not-the-key"')
+      .replaceAll('"__VANTREL_IPC__"', '"__WRONG_KEY_IPC__"')
+      .replace(/Object\.defineProperty\(window, "__VANTREL_DESKTOP__"[\s\S]*?\}\);\n/, '');
+    const port = new URL(url).port;
+    const fresh = await browser.newPage();  // the page above has its fetch replaced
+    await fresh.goto(url);
+    const got = await fresh.evaluate(async ({ script, port }) => {
+      const unhandled = [];
+      window.addEventListener('unhandledrejection', (e) => unhandled.push(String(e.reason)));
+      (0, eval)(script);
+      let settled = 'pending';
+      window.__WRONG_KEY_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })
+        .then((v) => { settled = `resolved ${v}`; }, (e) => { settled = `rejected ${e}`; });
+      // The same request by hand: once it has its answer, so has the bridge's, sent before it.
+      const raw = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'Vantrel-Invoke-Key': 'not-the-key', 'Vantrel-Callback': '1', 'Vantrel-Error': '2' },
+        body: '{"db":"sqlite:main.db"}',
+      }).then((r) => r.status, (e) => `failed: ${e.message}`);
+      await new Promise((done) => setTimeout(done, 200));
+      return { raw, settled, unhandled };
+    }, { script, port });
+    await fresh.close();
+    assert.deepEqual(got, { raw: 204, settled: 'pending', unhandled: [] });
+  });
+
   await check('a page of another origin is refused by the grant', async () => {
     const other = await browser.newPage();
     await other.goto('about:blank');

@@ -29,6 +29,7 @@
 #include "services/sql/sql_module.h"
 #include "shell/dispatch.h"
 #include "shell/host_bridge.h"
+#include "shell/window_module.h"
 
 namespace fs = std::filesystem;
 using vantrel::Result;
@@ -108,27 +109,6 @@ vantrel::context::PageResponse serve_from_folder(const fs::path& dist, const std
   return {500, "text/plain; charset=utf-8", "asset not found: " + key};
 }
 
-// The window module of the test host: "close" for "main" ends the process as closing the window would.
-class TestWindowModule final : public vantrel::shell::ServiceModule {
- public:
-  explicit TestWindowModule(std::function<void()> on_close) : on_close_(std::move(on_close)) {}
-  std::string_view name() const override { return "window"; }
-  bool has_command(std::string_view command) const override { return command == "close"; }
-  void handle(vantrel::shell::CommandInput input, vantrel::shell::Reply reply) override {
-    std::string label = input.window_label;
-    if (input.args.is_object() && input.args.contains("label")) {
-      if (!input.args["label"].is_string()) return reply(vantrel::make_error("invalid_args", "window not found"));
-      label = input.args["label"].get<std::string>();
-    }
-    if (label != "main") return reply(vantrel::make_error("not_found", "window not found"));
-    reply(Json(nullptr));
-    on_close_();
-  }
-
- private:
-  std::function<void()> on_close_;
-};
-
 std::string host_only(const std::string& host_header) {
   std::string host = host_header.substr(0, host_header.rfind(':'));
   for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -181,21 +161,24 @@ int main(int argc, char** argv) {
     server.stop();
   };
   std::atomic<bool> closed_by_page{false};
-  auto close_window = [&] {
-    if (closed_by_page.exchange(true)) return;
+  // The one window is "main"; closing it ends the process as closing the window would.
+  auto close_window = [&](const std::string& label) {
+    if (label != "main") return false;
+    if (closed_by_page.exchange(true)) return true;
     std::cout << "window closed" << std::endl;
     // Let the answer go out, then stop; main runs the modules' exit steps and ends with 0.
     std::thread([stop_server] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       stop_server();
     }).detach();
+    return true;
   };
 
   auto authority = std::make_shared<vantrel::context::PermissionAuthority>(
       vantrel::context::permission_manifests(), vantrel::context::command_grant());
   vantrel::shell::ModuleRegistry modules;
   std::vector<vantrel::shell::ServiceModulePtr> ordered = {
-      std::make_shared<TestWindowModule>(close_window),
+      vantrel::shell::make_window_module(close_window),
       vantrel::services::fs::make_fs_module(authority),
       vantrel::services::dialog::make_dialog_module(),
       vantrel::services::sql::make_sql_module(data / "config" / kIdentifier,
@@ -268,12 +251,12 @@ int main(int argc, char** argv) {
     request.method = req.method;
     request.path = req.target;
     for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
-    request.body = req.body;
+    request.body = std::move(const_cast<httplib::Request&>(req).body);  // this handler is its last reader
     request.window_label = "main";
     request.webview_label = "main";
     std::promise<vantrel::shell::Answer> answered;
     auto future = answered.get_future();
-    vantrel::shell::dispatch(request, context, [&answered](vantrel::shell::Answer answer) {
+    vantrel::shell::dispatch(std::move(request), context, [&answered](vantrel::shell::Answer answer) {
       answered.set_value(std::move(answer));
     });
     vantrel::shell::Answer answer = future.get();
@@ -303,7 +286,14 @@ int main(int argc, char** argv) {
   server.Patch(".*", route);
   server.Delete(".*", route);
   server.Options(".*", route);
-  server.set_payload_max_length(256u * 1024 * 1024);
+  // A body beyond the bridge's limit is refused from its declared length, before it is buffered.
+  server.set_payload_max_length(vantrel::shell::kMaxBodyBytes);
+  server.set_error_handler(httplib::Server::HandlerWithResponse([&](const httplib::Request&, httplib::Response& res) {
+    if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Access-Control-Allow-Origin", app_origin);
+    res.set_content(vantrel::shell::refusal_text(vantrel::shell::Refusal::BodyTooLarge), "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
 
   std::thread signal_thread([&] {
     int signal_number = 0;

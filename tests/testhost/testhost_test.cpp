@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -127,6 +128,7 @@ TEST_F(TestHost, AnswersCommandsThroughTheDispatchWithTheRealServices) {
   auto wrong = command("plugin%3Asql%7Cload", R"({"db":"sqlite:main.db"})", "not-the-key");
   EXPECT_EQ(wrong->status, 204);
   EXPECT_EQ(wrong->body, "");
+  EXPECT_EQ(wrong->get_header_value("Access-Control-Allow-Origin"), origin());
   auto get = client().Get("/plugin%3Asql%7Cload", {{"Host", host("ipc.localhost")}});
   EXPECT_EQ(get->status, 405);
   EXPECT_EQ(get->body, "only POST and OPTIONS are allowed");
@@ -140,11 +142,42 @@ TEST_F(TestHost, RefusesOtherHostNames) {
   EXPECT_EQ(other->status, 421);
 }
 
+TEST_F(TestHost, RefusesBodiesTooDeepOrTooLargeAndGoesOn) {
+  std::string k = key();
+  auto deep = command("plugin%3Asql%7Cload", std::string(75000, '[') + std::string(75000, ']'), k);
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep->status, 400);
+  EXPECT_EQ(deep->body, "the request body is nested deeper than 1000 levels");
+  // Streamed, so the test holds no copy: the host refuses it from its declared length.
+  const std::size_t size = std::size_t{256} * 1024 * 1024 + 1;
+  const std::string chunk(1 << 20, 'x');
+  auto large = client().Post(
+      "/plugin%3Afs%7Cwrite_file",
+      {{"Host", host("ipc.localhost")}, {"Origin", origin()}, {"Vantrel-Invoke-Key", k}, {"Vantrel-Callback", "1"},
+       {"Vantrel-Error", "2"}, {"path", "large.bin"}, {"options", R"({"baseDir":7})"}},
+      size,
+      [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        sink.write(chunk.data(), std::min({length, chunk.size(), size - offset}));
+        return true;
+      },
+      "application/octet-stream");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, 413);
+  EXPECT_EQ(large->body, "the request body is larger than the limit of 268435456 bytes");
+  EXPECT_EQ(large->get_header_value("Access-Control-Allow-Origin"), origin());
+  EXPECT_FALSE(fs::exists(data_ / "Downloads" / "large.bin"));
+  EXPECT_EQ(command("plugin%3Asql%7Cload", R"({"db":"sqlite:main.db"})", k)->status, 200);
+}
+
 TEST_F(TestHost, WindowCloseForMainPrintsWindowClosedAndExitsWithZero) {
   std::string k = key();
   auto other = command("plugin%3Awindow%7Cclose", R"({"label":"second"})", k);
   EXPECT_EQ(other->status, 400);
   EXPECT_EQ(other->body, "window not found");
+  auto not_an_object = command("plugin%3Awindow%7Cclose", R"(["main"])", k);
+  EXPECT_EQ(not_an_object->status, 400);
+  EXPECT_EQ(not_an_object->body,
+            "invalid args `label` for command `close`: invalid type: expected an object of arguments");
   command("plugin%3Awindow%7Cclose", R"({"label":"main"})", k);
   EXPECT_EQ(read_line(), "window closed\n");
   EXPECT_EQ(wait_exit(), 0);

@@ -14,27 +14,46 @@ namespace vantrel::shell::gtk {
 
 namespace {
 
-// Reads the whole request body into `body` (/* OUT: */). On a read error answers false with its message in
-// `error_text`: a cut body must never reach a command (a file write would store it cut).
-bool read_body(WebKitURISchemeRequest* request, std::string& body, std::string& error_text) {
+enum class BodyRead { Complete, Failed, TooLarge };
+
+// Reads the whole request body into `body` (/* OUT: */), stopping as soon as it grows past kMaxBodyBytes. On a
+// read error answers Failed with its message in `error_text`: a cut body must never reach a command (a file
+// write would store it cut).
+BodyRead read_body(WebKitURISchemeRequest* request, std::string& body, std::string& error_text) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return true;
+  if (stream == nullptr) return BodyRead::Complete;
   char buffer[65536];
-  bool complete = true;
+  BodyRead outcome = BodyRead::Complete;
   for (;;) {
     GError* error = nullptr;
     const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
     if (got < 0) {
       error_text = error ? error->message : "unknown error";
       if (error) g_error_free(error);
-      complete = false;
+      outcome = BodyRead::Failed;
       break;
     }
     if (got == 0) break;
+    if (body.size() + static_cast<std::size_t>(got) > kMaxBodyBytes) {
+      std::string().swap(body);
+      outcome = BodyRead::TooLarge;
+      break;
+    }
     body.append(buffer, static_cast<std::size_t>(got));
   }
   g_object_unref(stream);
-  return complete;
+  return outcome;
+}
+
+// A declared length beyond the limit is refused before a byte is read.
+bool declares_too_large_body(SoupMessageHeaders* headers) {
+  return headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+         soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes);
+}
+
+void refuse_now(WebKitURISchemeRequest* request, int status, const std::string& text) {
+  finish_request(request, status, "text/plain; charset=utf-8",
+                 {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}}, text);
 }
 
 struct PendingAnswer {
@@ -59,18 +78,23 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   r.method = method ? method : "GET";
   r.path = std::string(path_after_origin(webkit_uri_scheme_request_get_uri(request), kEndpointOrigin).value_or(""));
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers != nullptr) {
     SoupMessageHeadersIter iter;
     const char* name = nullptr;
     const char* value = nullptr;
     soup_message_headers_iter_init(&iter, headers);
     while (soup_message_headers_iter_next(&iter, &name, &value)) r.headers.emplace_back(name, value);
   }
-  if (std::string error_text; !read_body(request, r.body, error_text)) {
-    finish_request(request, 500, "text/plain; charset=utf-8",
-                   {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}},
-                   "the request body could not be read: " + error_text);
-    return;
+  const auto too_large = [&] {
+    refuse_now(request, refusal_status(Refusal::BodyTooLarge), refusal_text(Refusal::BodyTooLarge));
+  };
+  if (declares_too_large_body(headers)) return too_large();
+  std::string error_text;
+  switch (read_body(request, r.body, error_text)) {
+    case BodyRead::Complete: break;
+    case BodyRead::TooLarge: return too_large();
+    case BodyRead::Failed: return refuse_now(request, 500, "the request body could not be read: " + error_text);
   }
   // The sender's label: the window that owns the requesting web view.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
@@ -78,7 +102,7 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
     if (w.view == view) r.window_label = r.webview_label = w.label;
   }
   g_object_ref(request);
-  dispatch(r, g_shell->dispatch_context, [request](Answer answer) {
+  dispatch(std::move(r), g_shell->dispatch_context, [request](Answer answer) {
     // Answers may come from a worker thread; WebKit is main-thread only.
     g_main_context_invoke(nullptr, deliver_answer, new PendingAnswer{request, std::move(answer)});
   });

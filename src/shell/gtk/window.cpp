@@ -1,5 +1,6 @@
 #include "shell/gtk/window.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,12 @@ void create_window(Shell& shell, const context::WindowConfig& config) {
   webkit_web_view_load_uri(view, url.c_str());
 }
 
-void close_window_later(const std::string& label) { g_idle_add(close_window_by_label, new std::string(label)); }
+bool close_window_later(const std::string& label) {
+  if (g_shell == nullptr) return false;
+  const bool found = std::any_of(g_shell->windows.begin(), g_shell->windows.end(),
+                                 [&](const WindowEntry& w) { return w.label == label; });
+  if (found) g_idle_add(close_window_by_label, new std::string(label));
+  return found;
+}
 
 }  // namespace vantrel::shell::gtk

@@ -18,7 +18,7 @@ WebKitWebContext* make_web_context(const std::filesystem::path& local_data);
 // main loop is told to quit.
 void create_window(Shell& shell, const context::WindowConfig& config);
 
-// Closes the window of `label` as its close button does, from an idle callback; nothing when there is none.
-void close_window_later(const std::string& label);
+// When a window has that label, closes it as its close button does, from an idle callback, and answers true.
+bool close_window_later(const std::string& label);
 
 }  // namespace vantrel::shell::gtk

@@ -87,8 +87,15 @@ rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe2.out")
 echo "# second run: $result"
 check "local storage survives a restart" '[[ $(json_field "$result" storedBefore) == "kept across restarts" ]]'
-check "a window may not close another label" \
-  '[[ $(json_field "$result" closeOtherError) == "a window may close only itself" ]]'
+check "a label no window has is not found" '[[ $(json_field "$result" closeOther) == "window not found" ]]'
+check "arguments that are not an object close nothing" \
+  '[[ $(json_field "$result" closeArray) == "invalid args \`label\` for command \`close\`: invalid type: expected an object of arguments" ]]'
+check "a body nested past the limit is refused with its text" \
+  '[[ $(json_field "$result" deep) == "the request body is nested deeper than 1000 levels" ]]'
+check "a body past the size limit is refused with its text" \
+  '[[ $(json_field "$result" large) == "the request body is larger than the limit of 268435456 bytes" ]]'
+check "the body past the size limit wrote nothing" '[[ ! -e $H/Downloads/large.bin ]]'
+check "a wrong key ends the request quietly with 204" '[[ $(json_field "$result" wrongKey) == 204 ]]'
 check "the setup hook added start at login (is_enabled answers, false on a fresh account)" \
   '[[ $(json_field "$result" autostart) == False ]]'
 check "the second run also ends with 0 when its window closes" '[[ $rc == 0 ]]'
