@@ -50,6 +50,33 @@ async function endSession(page: Page, boatName: string, fill: (dialog: ReturnTyp
 const storedState = (page: Page, key: string) =>
   page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null')?.state, key);
 
+const onTheWater = (id: string, boat: (typeof boats)[number], rower: (typeof rowers)[number]) => ({
+  id,
+  rowers: [rower],
+  route: null,
+  boat: { id: boat.id, name: boat.name },
+  startDateTime: '2024-03-17T07:00:00.000Z',
+  comment: '',
+  endDateTime: null,
+});
+
+/** Skiff and Double on the water; Skiff is then ended, which opens and migrates the logbook. */
+async function openWithTwoOnTheWater(): Promise<Page> {
+  app = await openApp({
+    now,
+    storage: baseStorage({
+      sessions: envelope({
+        session: [onTheWater('session-first', boats[0], rowers[0]), onTheWater('session-second', boats[1], rowers[1])],
+      }),
+    }),
+  });
+  const { page } = app;
+  await endSession(page, 'Skiff', (dialog) => dialog.getByRole('button', { name: 'Maintenant !' }).click());
+  await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+  expect(queryMainDb(app.host.dataDir, 'select id from session')).toEqual([{ id: 'session-first' }]);
+  return page;
+}
+
 describe('outings', () => {
   it('starts a session through an override, ends it with an incident and writes it to the logbook', async () => {
     app = await openApp({ now, storage: baseStorage() });
@@ -116,34 +143,9 @@ describe('outings', () => {
   });
 
   it('keeps a session on the water with an error toast when the logbook refuses it', async () => {
-    const onTheWater = (id: string, boat: (typeof boats)[number], rower: (typeof rowers)[number]) => ({
-      id,
-      rowers: [rower],
-      route: null,
-      boat: { id: boat.id, name: boat.name },
-      startDateTime: '2024-03-17T07:00:00.000Z',
-      comment: '',
-      endDateTime: null,
-    });
-    app = await openApp({
-      now,
-      storage: baseStorage({
-        sessions: envelope({
-          session: [
-            onTheWater('session-first', boats[0], rowers[0]),
-            onTheWater('session-second', boats[1], rowers[1]),
-          ],
-        }),
-      }),
-    });
-    const { page } = app;
+    const page = await openWithTwoOnTheWater();
 
-    // The first end opens and migrates the logbook.
-    await endSession(page, 'Skiff', (dialog) => dialog.getByRole('button', { name: 'Maintenant !' }).click());
-    await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
-    expect(queryMainDb(app.host.dataDir, 'select id from session')).toEqual([{ id: 'session-first' }]);
-
-    execFileSync('sqlite3', [hostPaths(app.host.dataDir).mainDb, 'drop table session']);
+    execFileSync('sqlite3', [hostPaths(app!.host.dataDir).mainDb, 'drop table session']);
 
     const dialog = await endSession(page, 'Double', async (d) => {
       await d.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00');
@@ -157,5 +159,24 @@ describe('outings', () => {
     await onWater(page).getByRole('button', { name: /^Double/ }).waitFor();
     expect((await storedState(page, 'sessions')).session.map((s: { id: string }) => s.id)).toEqual(['session-second']);
     expect((await storedState(page, 'incidents')).incidents).toEqual([]);
+  });
+
+  it('ends a session whose row an earlier end already wrote: the boat comes back, the logbook holds one row', async () => {
+    const page = await openWithTwoOnTheWater();
+    // The row is in, but the answer never reached the page, which still has the boat on the water.
+    execFileSync('sqlite3', [
+      hostPaths(app!.host.dataDir).mainDb,
+      "insert into session (id, boat_id, start_date_time, end_date_time) values ('session-second', 'boat-double', '2024-03-17T08:00', '2024-03-17T08:30')",
+    ]);
+    await endSession(page, 'Double', (d) => d.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00'));
+    await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+    await available(page).getByRole('button', { name: /^Double/ }).waitFor();
+    expect((await storedState(page, 'sessions')).session).toEqual([]);
+    expect(queryMainDb(app!.host.dataDir, "select end_date_time from session where id = 'session-second'")).toEqual([
+      { end_date_time: '2024-03-17T09:00' },
+    ]);
+    expect(queryMainDb(app!.host.dataDir, "select rower_id from session_rowers where session_id = 'session-second'")).toEqual([
+      { rower_id: 'rower-bob' },
+    ]);
   });
 });

@@ -4,7 +4,8 @@ import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
 import { getDatabase } from './database';
-import { hostFailure } from './proxy';
+import { eq } from 'drizzle-orm';
+import { createQueryProxy, hostFailure } from './proxy';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionToSave {
@@ -89,5 +90,19 @@ export class SessionDatabaseRepository {
     }
     console.log('✅ Session(s) saved');
     return ok({ crewsSaved });
+  }
+
+  /** Whether the logbook holds a session with this id; a failed select rejects with the host's text. */
+  async hasSession(id: string): Promise<boolean> {
+    const { db } = await getDatabase();
+    try {
+      const rows = await createQueryProxy(db, { rejectFailedSelects: true })
+        .select({ id: DBSessions.id })
+        .from(DBSessions)
+        .where(eq(DBSessions.id, id));
+      return rows.length > 0;
+    } catch (failure) {
+      throw hostFailure(failure);
+    }
   }
 }

@@ -6,10 +6,12 @@ import { AppError } from '@/model/errors';
 import { err, ok, type Result } from '@/model/result';
 import type { Session } from '@/model/types';
 import { SessionDatabaseRepository, type SessionToSave } from '@/database/session-database-repository';
-import { resetDatabaseForTests } from '@/database/database';
+import { getDatabase, resetDatabaseForTests } from '@/database/database';
+import { installFakeHost, sqlOf, type FakeHost } from '@/logbook/testing/fake-host';
 import { fail, installFakeBridge, sql, type FakeBridge } from '@/database/testing/fake-bridge';
 import { EndSessionUseCase, type EndSessionUndo, type SessionToEnd } from './end-session-use-case';
 import { captureSessionStores } from './end-session-stores';
+import { storesUndo } from './use-end-session';
 
 class FakeLogbook {
   saved: SessionToSave[][] = [];
@@ -247,5 +249,51 @@ describe('EndSessionUseCase over the real repository, with the host bridge faked
     await expect(realUseCase().execute(end(session))).rejects.toBeDefined();
     expect(inserts()).toEqual([]);
     expect(useSessionStore.getState().session).toEqual([session]);
+  });
+});
+
+describe('EndSessionUseCase over a real SQLite logbook', () => {
+  let host: FakeHost;
+
+  beforeEach(async () => {
+    resetDatabaseForTests();
+    host = installFakeHost();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await getDatabase();
+  });
+
+  afterEach(() => host.remove());
+
+  const liveUseCase = () =>
+    new EndSessionUseCase(useSessionStore.getState(), new SessionDatabaseRepository(), useIncidentStore.getState(), storesUndo);
+
+  it.each([
+    ['whose answer was lost', ['rower-b', 'rower-a']],
+    ['cut short before its rowers', []],
+  ])('ends a session already written by an earlier end %s: one row, as typed now', async (_case, earlierRowers) => {
+    const session = startSession();
+    const [earlier] = await new SessionDatabaseRepository().saveSessions([
+      { id: session.id, boatId: 'boat-1', startDateTime: session.startDateTime, endDateTime: '2024-03-17T10:00', comment: 'avant', incidentId: 'incident-old', rowerIds: earlierRowers },
+    ]);
+    expect(earlier).toBeNull();
+
+    const [error, value] = await liveUseCase().execute(end(session, { incident: { checked: true, message: 'choc' } }));
+    expect(error).toBeNull();
+    expect(value).toBe('success');
+    expect(useSessionStore.getState().findOngoingSessionByBoatId('boat-1')).toBeUndefined();
+    const [incident] = useIncidentStore.getState().incidents;
+    expect(host.sql('SELECT id, end_date_time, comment, incident_id FROM session')).toEqual([
+      { id: session.id, end_date_time: '2024-03-17T10:15', comment: 'retour', incident_id: incident.id },
+    ]);
+    expect(host.sql('SELECT rower_id FROM session_rowers ORDER BY rower_id')).toEqual([{ rower_id: 'rower-a' }, { rower_id: 'rower-b' }]);
+  });
+
+  it('still refuses, keeping the session on the water, when the logbook refuses a session it does not hold', async () => {
+    const session = startSession();
+    host.failWhen((c) => sqlOf(c).startsWith('insert into "session"'), 'database or disk is full');
+    const [error] = await liveUseCase().execute(end(session));
+    expect(error?.code).toBe('FAILED_TO_SAVE_SESSION');
+    expect(useSessionStore.getState().session).toEqual([session]);
+    expect(host.sql('SELECT count(*) AS n FROM session')).toEqual([{ n: 0 }]);
   });
 });

@@ -27,6 +27,8 @@ export interface EndSessionSessionStore {
 
 export interface EndSessionDatabaseRepository {
   saveSessions(sessions: SessionToSave[]): Promise<Result<null>>;
+  /** Whether the logbook already holds a row with this id; without it a refused save is final. */
+  hasSession?(id: string): Promise<boolean>;
 }
 
 export interface EndSessionIncidentStore {
@@ -78,7 +80,14 @@ export class EndSessionUseCase {
       ...(incidentId ? { incidentId } : {}),
       rowerIds: session.rowers.map((rower) => rower.id),
     };
-    const [saveError] = await this.sessionDatabaseRepository.saveSessions([toSave]);
+    let [saveError] = await this.sessionDatabaseRepository.saveSessions([toSave]);
+    if (saveError && (await this.isAlreadySaved(session.id))) {
+      // An earlier end wrote this row, but its answer or the stores' update was lost. The row is written again
+      // with what was typed now, so that it agrees with the incident stored below; until then the session
+      // stays in progress, so nothing is lost if this fails.
+      await this.undo!.removeSavedSession(session.id);
+      [saveError] = await this.sessionDatabaseRepository.saveSessions([toSave]);
+    }
     if (saveError) return err({ code: saveError.code });
 
     const restore = this.undo?.captureStores();
@@ -101,6 +110,16 @@ export class EndSessionUseCase {
       throw thrown;
     }
     return ok('success');
+  }
+
+  private async isAlreadySaved(sessionId: string): Promise<boolean> {
+    if (!this.sessionDatabaseRepository.hasSession || !this.undo) return false;
+    try {
+      return await this.sessionDatabaseRepository.hasSession(sessionId);
+    } catch (failure) {
+      console.error('Failed to look for the session in the logbook after a refused save', failure);
+      return false;
+    }
   }
 
   private async takeBack(sessionId: string, restore: (() => void) | undefined) {
