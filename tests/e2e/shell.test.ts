@@ -10,7 +10,12 @@ const digest = (text: string) => createHash('sha256').update(text, 'utf8').diges
 const clubStorage = (extra: Record<string, unknown> = {}) => ({
   'onboarding-storage': envelope({ isOnboarded: true }),
   clubOverview: envelope({
-    clubOverview: { club: { password: digest(PASSWORD) }, boats: [], routes: [], rowers: [] },
+    clubOverview: {
+      club: { password: digest(PASSWORD) },
+      boats: [{ id: 'boat-skiff', name: 'Skiff', isInMaintenance: false, type: 'ONE_ROWER_COXLESS' }],
+      routes: [],
+      rowers: [{ id: 'rower-alice', name: 'Alice' }],
+    },
     coachNote: '',
   }),
   ...extra,
@@ -125,5 +130,65 @@ describe('leaving the application', () => {
     await answerAdminPrompt(a, PASSWORD);
     await a.host.waitForOutput('window closed');
     await expect(a.host.exited).resolves.toBe(0);
+  });
+});
+
+describe('the administrator prompt owns the keyboard', () => {
+  const prompt = (a: AppUnderTest) => a.page.getByRole('dialog', { name: 'Mot de passe admin' });
+  const focusedIsPassword = (a: AppUnderTest) =>
+    a.page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type === 'password');
+
+  it('from the comment of the open start dialog: what is typed answers the prompt, and the dialog keeps its values', async () => {
+    const a = await openClub();
+    const { page } = a;
+    await page.getByRole('button', { name: /^Skiff/ }).click();
+    const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    const comment = start.getByLabel('Commentaire');
+    await comment.click();
+    await page.keyboard.type('vent fort');
+    await page.keyboard.press('Control+z');
+    await prompt(a).waitFor();
+    // Straight on, as a user types once the prompt shows: Escape must not close the dialog below either.
+    await page.keyboard.type('faux');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Enter');
+
+    await page.getByText('Mot de passe incorrect').waitFor();
+    await prompt(a).waitFor({ state: 'detached' });
+    await start.waitFor();
+    // The key's own undo may take back some of the typing; the password never lands in the field.
+    const kept = await comment.inputValue();
+    expect(kept).toBe('vent fort'.slice(0, kept.length));
+    await expect.poll(() => comment.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await page.evaluate(() => localStorage.getItem('sessions'))).not.toContain('faux');
+  });
+
+  it('from the boat search: the prompt keeps the focus and the right password opens the management page', async () => {
+    const a = await openClub();
+    const { page } = a;
+    const search = page.getByRole('region', { name: 'Bateaux disponibles', exact: true }).getByPlaceholder('Rechercher un bateau...');
+    await search.click();
+    await page.keyboard.type('Sk');
+    await page.keyboard.press('Control+z');
+    await prompt(a).waitFor();
+    await expect.poll(() => focusedIsPassword(a)).toBe(true);
+    await page.keyboard.type(PASSWORD);
+    await page.keyboard.press('Enter');
+    await expect
+      .poll(() => page.getByRole('button', { name: 'Gestion' }).getAttribute('aria-current'))
+      .toBe('page');
+  });
+
+  it('opens nothing on the first-run page, where no password is stored yet', async () => {
+    app = await openApp();
+    const { page } = app;
+    const password = page.getByLabel('Mot de passe', { exact: true });
+    await password.click();
+    await page.keyboard.type('abc');
+    await page.keyboard.press('Control+z');
+    await page.keyboard.type('d');
+    // The key still undoes the typing where the focus is, and the next key lands there too.
+    await expect.poll(() => password.inputValue()).toMatch(/d$/);
+    expect(await prompt(app).count()).toBe(0);
   });
 });

@@ -3,8 +3,8 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { envelope } from '../e2e/harness';
-import { Keys, waitUntil } from './webdriver';
-import { css, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
+import { Keys, waitUntil, type ElementRef } from './webdriver';
+import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
 const PASSWORD = 'sortie';
 const storage = {
@@ -75,6 +75,47 @@ describe('bottom bar in WebKitGTK', () => {
 
 const waitForPage = (app: WebKitApp, name: string) =>
   waitUntil(async () => (await currentPage(app)) === name, `the page ${name} to be current`);
+
+const activeElementIs = (app: WebKitApp, element: ElementRef) =>
+  app.browser.execute<boolean>('return document.activeElement === arguments[0];', element);
+
+describe('the administrator prompt owns the keyboard in WebKitGTK', () => {
+  const adminPrompt = role('dialog', 'Mot de passe admin');
+
+  it('from the comment of the open start dialog: what is typed answers the prompt, and the dialog keeps its values', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await app.click(role('button', /^Héron/), await app.get(role('region', 'Bateaux disponibles', { exact: true })));
+      const start = await app.get(role('dialog', 'Commencer une sortie'));
+      const comment = await app.click(label('Commentaire'), start);
+      await app.browser.typeText('vent fort');
+      await app.browser.pressKeys([Keys.control, 'z']);
+      await app.get(adminPrompt);
+      // Straight on, as a user types once the prompt shows: Escape must not close the dialog below either.
+      await app.browser.typeText(`faux${Keys.escape}${Keys.enter}`);
+
+      await app.get(text('Mot de passe incorrect'));
+      await app.waitForGone(adminPrompt);
+      await app.get(role('dialog', 'Commencer une sortie'));
+      // The key's own undo may take back some of the typing; the password never lands in the field.
+      const kept = await app.value(comment);
+      expect(kept).toBe('vent fort'.slice(0, kept.length));
+      await waitUntil(() => activeElementIs(app, comment), 'the focus to be back in the comment');
+    }));
+
+  it('from the boat search: the prompt keeps the focus and the right password opens the management page', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await app.click(css('input[placeholder="Rechercher un bateau..."]'), await app.get(role('region', 'Bateaux disponibles', { exact: true })));
+      await app.browser.typeText('Hé');
+      await app.browser.pressKeys([Keys.control, 'z']);
+      await app.get(adminPrompt);
+      await waitUntil(
+        () => app.browser.execute<boolean>('return !!document.activeElement && document.activeElement.type === "password";'),
+        'the focus to be in the password field',
+      );
+      await app.browser.typeText(PASSWORD + Keys.enter);
+      await waitForPage(app, 'Gestion');
+    }));
+});
 
 describe('leaving the application in WebKitGTK', () => {
   it('with a wrong password shows the toast and keeps the window', () =>

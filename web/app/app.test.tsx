@@ -90,7 +90,7 @@ describe('App', () => {
     expect(queryAdminPrompt()).not.toBeInTheDocument();
   });
 
-  it('checks the password stored at the key press: after all data is deleted and a new first run, only the new one', async () => {
+  it('checks the password stored at the key press: nothing to ask on the first-run page, then only the new one', async () => {
     setStoredPassword('old');
     useOnboardingStore.getState().setOnboarded(true);
     renderWithHosts(<App />);
@@ -99,10 +99,8 @@ describe('App', () => {
       useOnboardingStore.getState().setOnboarded(false);
     });
     await ctrlZ();
-    await answerPrompt('old');
-    expect(await screen.findByText('Mot de passe incorrect')).toBeInTheDocument();
+    expect(queryAdminPrompt()).not.toBeInTheDocument();
     expect(pageShown()).toBe('Configurez votre application');
-    sonnerToast.dismiss();
     await userEvent.type(screen.getByLabelText('Mot de passe'), 'new');
     await userEvent.type(screen.getByLabelText('Bateaux'), 'Swift');
     await userEvent.type(screen.getByLabelText('Rameurs'), 'Ann');

@@ -6,7 +6,7 @@ import { matchEnum } from '@/model/match-enum';
 import { useOnboardingStore } from '@/model/onboarding-store';
 import { MenuBar } from '@/shell/bottom-bar';
 import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
-import { useAdmin } from '@/shell/use-admin';
+import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
 import { BoathousePage } from '@/outings/boathouse-page';
 import { LogbookPage } from '@/logbook/logbook-page';
@@ -48,8 +48,10 @@ function AppContent() {
   const { askForAdminAccess } = useAdmin();
 
   // The listener keeps this first callback: it must read the digest and the page setter at the key press,
-  // never values captured while the first-run page was shown.
+  // never values captured while the first-run page was shown. Without a stored password (the first run)
+  // there is nothing to ask.
   useCtrlZShortcut(() => {
+    if (!hasAdminPassword()) return;
     askForAdminAccess()
       .then((granted) => {
         if (granted) useNavigationStore.getState().setPage('parameters');

@@ -1,6 +1,7 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { AlertModalHost, ConfirmModalHost, PromptModalHost, showAlert, showConfirm, showPrompt } from './modal-dialogs';
+import { ControlledDialog } from './ui/dialog';
 
 /** Tracks whether a promise has settled, without awaiting it. */
 function track<T>(promise: Promise<T>) {
@@ -238,5 +239,47 @@ describe('what does not answer', () => {
     const promptLayer = screen.getByRole('dialog');
     expect(z(alertLayer)).toBeGreaterThan(z(promptLayer));
     expect(z(promptLayer)).toBeGreaterThan(z(confirmLayer));
+  });
+});
+
+describe('prompt over an open modal dialog', () => {
+  it('takes every key from the focused field, which keeps its value, and gives the focus back on closing', async () => {
+    const onOpenChange = vi.fn();
+    render(
+      <>
+        <ControlledDialog open modal onOpenChange={onOpenChange} title="Commencer une sortie">
+          <textarea aria-label="Commentaire" />
+        </ControlledDialog>
+        <PromptModalHost />
+      </>,
+    );
+    const comment = screen.getByLabelText('Commentaire');
+    await userEvent.type(comment, 'vent');
+    let promise!: Promise<string | null>;
+    act(() => {
+      promise = showPrompt('Mot de passe admin');
+    });
+    // The dialog below learns that it is no longer the top layer on its next render.
+    await flush();
+    const prompt = screen.getByRole('dialog', { name: 'Mot de passe admin' });
+    const input = prompt.querySelector('input')!;
+    expect(input).toHaveFocus();
+
+    // Escape belongs to the prompt, which ignores it: the dialog below is not asked to close.
+    await userEvent.keyboard('{Escape}');
+    // Tab goes round the prompt's own controls and never reaches the dialog below.
+    const reached = [];
+    for (let i = 0; i < 4; i += 1) {
+      await userEvent.tab();
+      reached.push(document.activeElement?.textContent || document.activeElement?.tagName);
+    }
+    expect(reached).toEqual(['Annuler', 'Soumettre', 'INPUT', 'Annuler']);
+    input.focus();
+    await userEvent.keyboard('admin{Enter}');
+
+    await expect(promise).resolves.toBe('admin');
+    expect(onOpenChange).not.toHaveBeenCalled();
+    expect(comment).toHaveValue('vent');
+    await waitFor(() => expect(comment).toHaveFocus());
   });
 });

@@ -1,6 +1,9 @@
 // Alert, confirm and prompt dialogs that any code can open with one call and await.
 // Each host, once mounted by the root, puts its opening function into the slot of its kind.
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { createPortal } from 'react-dom';
+import { DismissableLayer } from '@radix-ui/react-dismissable-layer';
+import { FocusScope } from '@radix-ui/react-focus-scope';
 import { Button } from './ui/button';
 
 export interface AlertRequest {
@@ -131,12 +134,22 @@ function masksInput(message: string): boolean {
   return lower.includes('mot de passe') || lower.includes('password');
 }
 
+const ignore = (event: Event) => event.preventDefault();
+
+/**
+ * The prompt owns the keyboard while it is open, over any dialog: its focus scope pauses the one of
+ * a dialog below, and as the top layer it takes Escape from it. Escape and presses outside answer
+ * nothing; on closing, the focus goes back to where it was. It is drawn at the end of the body, so
+ * that a modal dialog already open, which hides the rest of the page from assistive technology,
+ * does not hide the prompt with it.
+ */
 export function PromptModalHost() {
   const [text, setText] = useState('');
   const { request, answer } = useModalRequest<'prompt', PromptRequest, string | null>('prompt', (next) =>
     setText(next.defaultValue ?? ''),
   );
   const headingId = useId();
+  const inputRef = useRef<HTMLInputElement>(null);
   if (!request) return null;
 
   const submit = (event: FormEvent) => {
@@ -144,29 +157,48 @@ export function PromptModalHost() {
     answer(text);
   };
 
-  return (
-    <div role="dialog" aria-labelledby={headingId} className={`${veil} z-[10001] backdrop-blur-sm`}>
-      <form onSubmit={submit} className={`${panel} flex aspect-video w-72 flex-col justify-between gap-2`}>
-        <h2 id={headingId} className="text-lg font-medium">
-          {request.message}
-        </h2>
-        <input
-          autoFocus
-          aria-labelledby={headingId}
-          type={masksInput(request.message) ? 'password' : 'text'}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-          className="w-full rounded border border-gray-300"
-        />
-        <div className="flex gap-2">
-          <Button type="button" variant="outlined" className="flex-1" onClick={() => answer(null)}>
-            Annuler
-          </Button>
-          <Button type="submit" className="flex-1">
-            Soumettre
-          </Button>
-        </div>
-      </form>
-    </div>
+  return createPortal(
+    <FocusScope
+      asChild
+      trapped
+      loop
+      onMountAutoFocus={(event) => {
+        event.preventDefault();
+        inputRef.current?.focus();
+      }}
+    >
+      <DismissableLayer
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={headingId}
+        className={`${veil} z-[10001] backdrop-blur-sm`}
+        onEscapeKeyDown={ignore}
+        onPointerDownOutside={ignore}
+        onFocusOutside={ignore}
+      >
+        <form onSubmit={submit} className={`${panel} flex aspect-video w-72 flex-col justify-between gap-2`}>
+          <h2 id={headingId} className="text-lg font-medium">
+            {request.message}
+          </h2>
+          <input
+            ref={inputRef}
+            aria-labelledby={headingId}
+            type={masksInput(request.message) ? 'password' : 'text'}
+            value={text}
+            onChange={(event) => setText(event.target.value)}
+            className="w-full rounded border border-gray-300"
+          />
+          <div className="flex gap-2">
+            <Button type="button" variant="outlined" className="flex-1" onClick={() => answer(null)}>
+              Annuler
+            </Button>
+            <Button type="submit" className="flex-1">
+              Soumettre
+            </Button>
+          </div>
+        </form>
+      </DismissableLayer>
+    </FocusScope>,
+    document.body,
   );
 }

@@ -30,6 +30,11 @@ function storedDigest(): string {
   return useClubOverviewStore.getState().clubOverview?.club?.password ?? '';
 }
 
+/** False until the first run or the demo stores a digest: before that, no answer could be right. */
+export function hasAdminPassword(): boolean {
+  return storedDigest() !== '';
+}
+
 /** True only for the stored password; an empty stored digest (club not set up) matches nothing. */
 export function isAdminPassword(text: string | null | undefined): boolean {
   if (text === null || text === undefined) return false;
