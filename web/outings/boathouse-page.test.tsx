@@ -231,6 +231,38 @@ describe('the start dialog', () => {
     expect(options).toEqual(['Éloïse', 'Elsa', 'Emile', 'Estelle', 'Alice (Senior - Compétiteur)']);
   });
 
+  // The menu draws five rowers: what the keys highlight and Enter takes is always one of those.
+  it.each([
+    ['C', '{Enter}', 'r-chloe'],
+    ['e', '{Enter}', 'r-eloise'],
+    ['e', '{ArrowDown}{ArrowDown}{ArrowDown}{ArrowDown}{Enter}', 'r-alice'],
+    ['e', '{ArrowDown}{ArrowDown}{ArrowDown}{ArrowDown}{ArrowDown}{Enter}', 'r-eloise'],
+    ['e', '{ArrowUp}{Enter}', 'r-alice'],
+  ])('typing "%s" then %s chooses %s', async (typed, keys, chosen) => {
+    seed();
+    render(<BoathousePage />);
+    const { user, dialog } = await openStart('Double');
+    await user.type(within(dialog).getByLabelText('Rameurs'), typed);
+    await user.keyboard(keys);
+    const values = [...dialog.querySelectorAll<HTMLInputElement>('input[name="rowersIds"]')].map((input) => input.value);
+    expect(values).toEqual([chosen]);
+  });
+
+  it('leaves a chosen rower out of the five, so the next five are drawn and taken', async () => {
+    seed();
+    render(<BoathousePage />);
+    const { user, dialog } = await openStart('Double');
+    await user.type(within(dialog).getByLabelText('Rameurs'), 'e{Enter}');
+    await user.type(within(dialog).getByLabelText('Rameurs'), 'e');
+    const options = within(dialog)
+      .getAllByText(/./, { selector: '[id*="option"]' })
+      .map((o) => o.textContent);
+    expect(options).toEqual(['Elsa', 'Emile', 'Estelle', 'Alice (Senior - Compétiteur)', 'Chloé (Senior)']);
+    await user.keyboard('{ArrowUp}{Enter}');
+    const values = [...dialog.querySelectorAll<HTMLInputElement>('input[name="rowersIds"]')].map((input) => input.value);
+    expect(values).toEqual(['r-eloise', 'r-chloe']);
+  });
+
   it('starts a session through the count confirmation and moves the boat to the water', async () => {
     seed();
     render(<BoathousePage />);

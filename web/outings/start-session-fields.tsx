@@ -183,8 +183,19 @@ export function RowersField({
 }) {
   const [typed, setTyped] = useState('');
   const options = useMemo(() => rowers.map((rower) => ({ value: rower.id, label: rowerOptionLabel(rower) })), [rowers]);
-  const offered = useMemo(() => offerRowerOptions(options, typed), [options, typed]);
   const selected = useMemo(() => values.map((chosen) => ({ value: chosen.id, label: chosen.name })), [values]);
+  // The select may highlight and take only what the menu draws: the first five not yet chosen. Fresh
+  // objects at each change, since the select keeps its highlight on an option it still finds by identity,
+  // and after typing the highlight must be on the first one shown.
+  const offered = useMemo(() => {
+    const chosen = new Set(values.map((rower) => rower.id));
+    return offerRowerOptions(
+      options.filter((option) => !chosen.has(option.value)),
+      typed,
+    )
+      .slice(0, MENU_LIMIT)
+      .map((option) => ({ ...option }));
+  }, [options, typed, values]);
 
   return (
     <div className="flex flex-col gap-1">
