@@ -68,6 +68,10 @@ const EnabledCase kEnabled[] = {
     {"crlf_lines", "[Desktop Entry]\r\nExec=x\r\nHidden=true\r\n", false},
     {"switch_in_another_group", "[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
     {"no_entry_group", "Exec=x\n", false},
+    {"no_exec_line", "[Desktop Entry]\nType=Application\nX-GNOME-Autostart-enabled=true\n", false},
+    {"empty_exec_line", "[Desktop Entry]\nExec=\n", false},
+    {"exec_only_in_another_group", "[Desktop Entry]\nType=Application\n[Desktop Action a]\nExec=x\n", false},
+    {"localised_key_is_not_exec", "[Desktop Entry]\nExec[fr]=x\n", false},
     {"empty", "", false},
 };
 
@@ -172,6 +176,15 @@ TEST_F(StartAtLogin, AnEntrySwitchedOffByTheUserReadsFalseUntilEnabledAgain) {
   send("enable");
   EXPECT_EQ(send("is_enabled").body, "true");
   EXPECT_EQ(entry(), kEntry);
+}
+
+TEST_F(StartAtLogin, AnEntryWithoutExecReadsFalseUntilEnabledAgain) {
+  start(config());
+  send("enable");
+  write_entry("[Desktop Entry]\nType=Application\nName=Vantrel\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(send("is_enabled").body, "false");
+  send("enable");
+  EXPECT_EQ(send("is_enabled").body, "true");
 }
 
 TEST_F(StartAtLogin, AnEntryThatIsAFolderReadsFalse) {

@@ -62,13 +62,12 @@ Result<std::string> entry_text(const std::string& name, const stdfs::path& execu
 bool entry_is_enabled(std::string_view text) {
   std::istringstream lines{std::string(text)};
   std::string line;
-  bool in_entry = false, seen_entry = false;
+  bool in_entry = false, has_exec = false;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
       in_entry = line == "[Desktop Entry]";
-      seen_entry = seen_entry || in_entry;
       continue;
     }
     if (!in_entry) continue;
@@ -79,8 +78,10 @@ bool entry_is_enabled(std::string_view text) {
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     if (key == "Hidden" && value == "true") return false;
     if (key == "X-GNOME-Autostart-enabled" && value == "false") return false;
+    if (key == "Exec") has_exec = !value.empty();
   }
-  return seen_entry;
+  // Without a command to run, nothing starts at login.
+  return has_exec;
 }
 
 namespace {

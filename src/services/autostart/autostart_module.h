@@ -35,8 +35,8 @@ Result<std::string> exec_line(const std::filesystem::path& executable, const std
 Result<std::string> entry_text(const std::string& name, const std::filesystem::path& executable,
                                const std::vector<std::string>& arguments);
 
-// Whether an entry's text counts as switched on: not when its [Desktop Entry] group says Hidden=true or
-// X-GNOME-Autostart-enabled=false, nor when it has no such group.
+// Whether an entry's text counts as switched on: only when its [Desktop Entry] group has a non-empty Exec
+// line, and says neither Hidden=true nor X-GNOME-Autostart-enabled=false.
 bool entry_is_enabled(std::string_view text);
 
 // The module. setup() takes the executable path; when that fails its error reads
