@@ -12,7 +12,7 @@ add_library(vantrel_sql STATIC
   ${CMAKE_SOURCE_DIR}/src/services/sql/sql_service.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/sql_module.cpp)
 target_include_directories(vantrel_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(vantrel_sql PUBLIC nlohmann_json::nlohmann_json Threads::Threads
+target_link_libraries(vantrel_sql PUBLIC nlohmann_json::nlohmann_json Threads::Threads vantrel_platform_files
                                   PRIVATE PkgConfig::SQLITE3 OpenSSL::Crypto)
 set_target_properties(vantrel_sql PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

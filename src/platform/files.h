@@ -37,4 +37,12 @@ Result<void> write_file_beneath(const std::filesystem::path& base, const std::fi
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const FileWriteOptions& options = {});
 
+// Creates `folder` readable by its owner only (0700), its missing parents as the umask makes them. An existing
+// folder is left as it is. Fails with the system's error ("io").
+Result<void> create_private_folder(const std::filesystem::path& folder);
+
+// Creates the empty file `file` readable by its owner only (0600). Fails with the system's error ("io"),
+// EEXIST when the name is taken, even by a symbolic link.
+Result<void> create_private_file(const std::filesystem::path& file);
+
 }  // namespace vantrel::platform

@@ -1,5 +1,6 @@
 // Writing files below a folder on Linux: openat2 with RESOLVE_BENEATH, else an O_NOFOLLOW walk.
-// Contents: descriptors and the umask; opening below a folder; the atomic and the appending write.
+// Contents: descriptors and the umask; opening below a folder; the atomic and the appending write; private
+// folders and files.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -257,6 +258,20 @@ Result<void> write_file_beneath(const stdfs::path& base, const stdfs::path& rela
   if (!folder.ok()) return open_failure(errno);
   if (options.append) return append_beneath(folder.get(), relative, bytes, options, resolution);
   return replace_beneath(folder.get(), relative, bytes, options, resolution);
+}
+
+Result<void> create_private_folder(const stdfs::path& folder) {
+  std::error_code ec;
+  if (folder.has_parent_path()) stdfs::create_directories(folder.parent_path(), ec);
+  if (ec) return system_error("io", ec.value());
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("io", errno);
+  return {};
+}
+
+Result<void> create_private_file(const stdfs::path& file) {
+  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.ok()) return system_error("io", errno);
+  return {};
 }
 
 Result<void> write_file_atomically(const stdfs::path& target, std::string_view bytes,

@@ -1,6 +1,7 @@
 // The SQL service over real SQLite files: connection strings, binding and reading, errors, pools, transactions.
 // Headless; each test works in a fresh temporary $APPCONFIG.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -119,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringTest,
                                            UrlCase{"sqlite:sub/main.db", false},
                                            UrlCase{"sqlite:..\\main.db", false},
                                            UrlCase{"sqlite:C:main.db", false},
-                                           UrlCase{std::string("sqlite:main.db\0x", 16), false}));
+                                           UrlCase{std::string("sqlite:main.db\0x", 16), false},
+                                           // SQLite's side files of another database
+                                           UrlCase{"sqlite:main.db-wal", false}, UrlCase{"sqlite:main.db-shm", false},
+                                           UrlCase{"sqlite:main.db-journal", false},
+                                           UrlCase{"sqlite:-wal", false},
+                                           UrlCase{"sqlite:main.db-wal.db", true},
+                                           UrlCase{"sqlite:main.db-WAL", true}));
 
 TEST_F(SqlServiceTest, a_refused_connection_string_creates_nothing) {
   auto loaded = service().load("sqlite:../escape.db");
@@ -129,7 +136,43 @@ TEST_F(SqlServiceTest, a_refused_connection_string_creates_nothing) {
   EXPECT_FALSE(fs::exists(dir_));
 }
 
+TEST_F(SqlServiceTest, a_side_file_is_refused_and_kept_when_its_database_closes) {
+  table("n");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES (1)", Json::array()).ok());
+  ASSERT_TRUE(fs::exists(dir_ / "test.db-shm"));
+  for (const char* side : {"sqlite:test.db-shm", "sqlite:test.db-wal"}) {
+    auto loaded = service().load(side);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().text, std::string("invalid connection url: ") + side);
+  }
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());  // replaces and closes the first pool
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t"), Json::parse(R"([{"c":1}])"));
+  service_.reset();
+  EXPECT_EQ(scalar(dir_ / "test.db", "SELECT count(*) FROM t"), "1");
+}
+
 // --- Opening ----------------------------------------------------------------------------------------------
+
+TEST_F(SqlServiceTest, the_folder_and_the_database_files_are_the_owners_alone) {
+  const mode_t mask = ::umask(022);
+  table("n");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES (1)", Json::array()).ok());
+  ::umask(mask);
+  auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(dir_), fs::perms::owner_all);
+  for (const char* name : {"test.db", "test.db-wal", "test.db-shm"}) {
+    ASSERT_TRUE(fs::exists(dir_ / name)) << name;
+    EXPECT_EQ(mode(dir_ / name), fs::perms::owner_read | fs::perms::owner_write) << name;
+  }
+}
+
+TEST_F(SqlServiceTest, an_existing_folder_keeps_its_mode) {
+  fs::create_directories(dir_);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  table("n");
+  EXPECT_EQ(fs::status(dir_).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
 
 TEST_F(SqlServiceTest, preload_creates_the_folder_and_an_empty_wal_database) {
   ASSERT_TRUE(service().preload({"sqlite:mydatabase.db"}).ok());

@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "platform/files.h"
 #include "services/sql/host_migrations.h"
 
 namespace vantrel::services::sql {
@@ -18,8 +19,11 @@ Error invalid_url(const std::string& connection_string) {
 
 Error not_loaded(const std::string& db) { return make_error("not_loaded", "database " + db + " not loaded"); }
 
-// The file is made once with a connection that may create it, in WAL mode, and closed again.
+// The file is made once, readable by its owner only (SQLite gives its -wal and -shm files the same bits), then
+// a connection switches it to WAL mode and is closed again.
 Result<void> create_database_file(const std::filesystem::path& file) {
+  // A failure here is SQLite's to report, in its own words, as it opens the file.
+  (void)platform::create_private_file(file);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -47,6 +51,9 @@ Result<std::filesystem::path> resolve_connection_string(const std::filesystem::p
   }
   const std::string file = connection_string.substr(colon + 1);
   if (file.empty() || file == "." || file == "..") return invalid_url(connection_string);
+  // SQLite's own side files of another database: opening one as a database would have SQLite delete it.
+  for (const char* side : {"-wal", "-shm", "-journal"})
+    if (file.ends_with(side)) return invalid_url(connection_string);
   if (file.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return invalid_url(connection_string);
   return app_config / file;
 }
@@ -64,9 +71,10 @@ Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
   auto file = resolve_connection_string(app_config_, db);
   if (!file) return file.error();
   if (app_config_.empty()) return make_error("io", "No App config path was found!");
+  // Other accounts must not read the club's names: the folder is the owner's alone when it is made here.
   std::error_code ec;
-  std::filesystem::create_directories(app_config_, ec);
-  if (ec || !std::filesystem::is_directory(app_config_, ec)) return make_error("io", "Couldn't create app config dir");
+  auto made = platform::create_private_folder(app_config_);
+  if (!made || !std::filesystem::is_directory(app_config_, ec)) return make_error("io", "Couldn't create app config dir");
 
   {
     // Two loads of one new file must not both create it (switching to WAL needs the file to itself).

@@ -19,7 +19,8 @@ namespace vantrel::services::sql {
 
 // The file a connection string names inside `app_config`. Fails with "invalid connection url: " and the string
 // when the scheme is not exactly "sqlite", or when the file part is empty, "." or "..", or holds a path
-// separator, a drive colon or a NUL byte (any of which could leave the folder).
+// separator, a drive colon or a NUL byte (any of which could leave the folder), or when it names one of SQLite's
+// side files ("-wal", "-shm", "-journal" at its end).
 Result<std::filesystem::path> resolve_connection_string(const std::filesystem::path& app_config,
                                                         const std::string& connection_string);
 
