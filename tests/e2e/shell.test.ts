@@ -78,6 +78,48 @@ describe('bottom bar', () => {
   });
 });
 
+describe('toasts', () => {
+  // Sonner's light palette of each kind, as the engine resolves it.
+  const resolved = (a: AppUnderTest, colour: string) =>
+    a.page.evaluate((c) => {
+      const probe = document.createElement('div');
+      probe.style.color = c;
+      document.body.append(probe);
+      const value = getComputedStyle(probe).color;
+      probe.remove();
+      return value;
+    }, colour);
+  const coloursOf = (a: AppUnderTest, text: string) =>
+    a.page
+      .locator('[data-sonner-toast]', { hasText: text })
+      .evaluate((toast) => [getComputedStyle(toast).backgroundColor, getComputedStyle(toast).color]);
+
+  it('draws an error and a success toast each in the colours of its kind', async () => {
+    const a = await openClub();
+    const { page } = a;
+    await page.getByRole('button', { name: 'Gestion' }).click();
+    await answerAdminPrompt(a, 'faux');
+    await page.getByText('Mot de passe incorrect').waitFor();
+    expect(await coloursOf(a, 'Mot de passe incorrect')).toEqual([
+      await resolved(a, 'hsl(359, 100%, 97%)'),
+      await resolved(a, 'hsl(360, 100%, 45%)'),
+    ]);
+
+    await page.getByRole('button', { name: 'Gestion' }).click();
+    await answerAdminPrompt(a, PASSWORD);
+    await page.getByRole('navigation', { name: 'Onglets de gestion' }).getByRole('button', { name: 'Parcours', exact: true }).click();
+    await page.getByRole('button', { name: 'Ajouter un parcours' }).click();
+    const routePrompt = page.getByRole('dialog', { name: 'Nom du parcours' });
+    await routePrompt.locator('input').fill('Lac');
+    await routePrompt.getByRole('button', { name: 'Soumettre' }).click();
+    await page.getByText('Le parcours a été ajouté').waitFor();
+    expect(await coloursOf(a, 'Le parcours a été ajouté')).toEqual([
+      await resolved(a, 'hsl(143, 85%, 96%)'),
+      await resolved(a, 'hsl(140, 100%, 27%)'),
+    ]);
+  });
+});
+
 describe('zoom', () => {
   it('changes the root font size and is kept across a reload', async () => {
     const a = await openClub();

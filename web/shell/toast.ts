@@ -1,5 +1,6 @@
 // The one way screens tell the user how an action went: success, warning and error toasts.
-// Sonner draws them; the root mounts `Toaster` once, at the bottom centre with a close button.
+// Sonner draws them; the root mounts `Toaster` once, at the bottom centre with a close button,
+// each kind in its own colours.
 import { createElement } from 'react';
 import { toast as sonnerToast, Toaster as SonnerToaster } from 'sonner';
 
@@ -10,5 +11,5 @@ export const toast = {
 };
 
 export function Toaster() {
-  return createElement(SonnerToaster, { position: 'bottom-center', closeButton: true });
+  return createElement(SonnerToaster, { position: 'bottom-center', closeButton: true, richColors: true });
 }
