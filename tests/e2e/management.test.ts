@@ -1,7 +1,8 @@
 // The management page end to end: tabs, levels, start at login and deleting all data,
 // in Chromium against the loopback test host.
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
@@ -175,6 +176,34 @@ describe('management page', { timeout: 120_000 }, () => {
     await section.getByRole('button', { name: 'Désactiver le démarrage automatique' }).click();
     await section.getByText('désactivé', { exact: true }).waitFor();
     expect(existsSync(entry)).toBe(false);
+  });
+
+  it('switching off succeeds when the entry is already gone; a refused switch on shows the system\u2019s detail in French', async () => {
+    app = await openApp({ storage: seededStorage() });
+    const { page, host } = app;
+    const entry = hostPaths(host.dataDir).autostartEntry;
+    await openManagement(page);
+    await tab(page, 'Paramètres divers').click();
+    const section = page.getByRole('region', { name: 'Démarrage automatique' });
+    await section.getByRole('button', { name: 'Activer le démarrage automatique' }).click();
+    await section.getByText('activé', { exact: true }).waitFor();
+
+    // Removed outside the application, as the desktop's own start-up settings may do.
+    rmSync(entry);
+    await section.getByRole('button', { name: 'Désactiver le démarrage automatique' }).click();
+    await section.getByText('désactivé', { exact: true }).waitFor();
+    const refusedOff = page.getByText("Le démarrage automatique n'a pas pu être désactivé", { exact: false });
+    expect(await refusedOff.count()).toBe(0);
+
+    // A file where the autostart folder should be: the entry cannot be written.
+    rmSync(dirname(entry), { recursive: true, force: true });
+    writeFileSync(dirname(entry), '');
+    await section.getByRole('button', { name: 'Activer le démarrage automatique' }).click();
+    const refusedOn = page.getByText("Le démarrage automatique n'a pas pu être activé : ", { exact: false });
+    await refusedOn.waitFor();
+    expect(await refusedOn.textContent()).toMatch(/^Le démarrage automatique n'a pas pu être activé : \S/);
+    expect(await refusedOn.textContent()).not.toContain('Unknown error');
+    await section.getByText('désactivé', { exact: true }).waitFor();
   });
 
   it('deletes all data and lands on the first-run page with the logbook empty', async () => {

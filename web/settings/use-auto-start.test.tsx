@@ -79,12 +79,30 @@ describe('useAutoStart', () => {
     await user.click(screen.getByRole('button', { name: button }));
     const asksBefore = host.commands().filter((c) => c === 'plugin:autostart|is_enabled').length;
     await answerAll(command, (a) => a.reject('access denied'));
+    // A refused switch off first asks whether start at login is off all the same: it is not.
+    await answerAll('plugin:autostart|is_enabled', (a) => a.resolve(enabled));
 
     expect(state()).toBe(before);
     expect(await screen.findByText(`${text} : access denied`)).toBeInTheDocument();
     expect(host.commands().filter((c) => c === 'plugin:autostart|is_enabled').length).toBeGreaterThan(asksBefore);
     await answerAll('plugin:autostart|is_enabled', (a) => a.resolve(enabled));
     expect(state()).toBe(before);
+  });
+
+  it('switching off when the entry is already gone succeeds, without a toast', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const user = userEvent.setup();
+    render(<AutoStartProbe />);
+    await answerAll('plugin:autostart|is_enabled', (a) => a.resolve(true));
+    expect(state()).toBe('activated');
+
+    await user.click(screen.getByRole('button', { name: 'disable' }));
+    await answerAll('plugin:autostart|disable', (a) => a.reject('No such file or directory (os error 2)'));
+    await answerAll('plugin:autostart|is_enabled', (a) => a.resolve(false));
+
+    expect(state()).toBe('not-activated');
+    expect(screen.queryByText(disableFailedText, { exact: false })).toBeNull();
+    expect(error).not.toHaveBeenCalled();
   });
 
   it('never lets an older answer overwrite a newer one', async () => {

@@ -10,6 +10,13 @@ export type AutoStartState = 'pending' | 'activated' | 'not-activated';
 export const enableFailedText = "Le démarrage automatique n'a pas pu être activé";
 export const disableFailedText = "Le démarrage automatique n'a pas pu être désactivé";
 
+/** True when the host says start at login is off now; false when it is on or cannot tell. */
+const isOffNow = () =>
+  invoke<boolean>('plugin:autostart|is_enabled', {}).then(
+    (enabled) => enabled === false,
+    () => false,
+  );
+
 export function useAutoStart() {
   const [autoStartState, setAutoStartState] = useState<AutoStartState>('pending');
   const latestRequest = useRef(0);
@@ -44,12 +51,19 @@ export function useAutoStart() {
     async (command: string, target: AutoStartState, failedText: string) => {
       const request = ++latestRequest.current;
       switching.current += 1;
+      const reached = () => {
+        if (mounted.current && request === latestRequest.current) setAutoStartState(target);
+      };
       try {
         await invoke(command, {});
-        if (mounted.current && request === latestRequest.current) setAutoStartState(target);
+        reached();
       } catch (error) {
-        console.error(`${command} failed:`, error);
-        toast.error(`${failedText} : ${getErrorMessage(error)}`);
+        // Off is what was asked: an entry already removed outside the application leaves nothing to undo.
+        if (target === 'not-activated' && (await isOffNow())) reached();
+        else {
+          console.error(`${command} failed:`, error);
+          toast.error(`${failedText} : ${getErrorMessage(error)}`);
+        }
       } finally {
         switching.current -= 1;
         if (mounted.current && switching.current === 0) askHost();
