@@ -158,14 +158,18 @@ describe('management page', { timeout: 120_000 }, () => {
     expect(await page.getByText('Souhaitez-vous tout de même continuer').count()).toBe(0);
   });
 
-  it('switches start at login on and off through the autostart entry', async () => {
+  /** The general settings tab of a fresh club: its start-at-login section and where the entry lives. */
+  async function openAutoStart() {
     app = await openApp({ storage: seededStorage() });
     const { page, host } = app;
-    const entry = hostPaths(host.dataDir).autostartEntry;
     await openManagement(page);
     await tab(page, 'Paramètres divers').click();
-
     const section = page.getByRole('region', { name: 'Démarrage automatique' });
+    return { page, section, entry: hostPaths(host.dataDir).autostartEntry };
+  }
+
+  it('switches start at login on and off through the autostart entry', async () => {
+    const { entry, section } = await openAutoStart();
     await section.getByText('désactivé', { exact: true }).waitFor();
     expect(existsSync(entry)).toBe(false);
 
@@ -179,12 +183,7 @@ describe('management page', { timeout: 120_000 }, () => {
   });
 
   it('switching off succeeds when the entry is already gone; a refused switch on shows the system\u2019s detail in French', async () => {
-    app = await openApp({ storage: seededStorage() });
-    const { page, host } = app;
-    const entry = hostPaths(host.dataDir).autostartEntry;
-    await openManagement(page);
-    await tab(page, 'Paramètres divers').click();
-    const section = page.getByRole('region', { name: 'Démarrage automatique' });
+    const { page, entry, section } = await openAutoStart();
     await section.getByRole('button', { name: 'Activer le démarrage automatique' }).click();
     await section.getByText('activé', { exact: true }).waitFor();
 
