@@ -1,5 +1,6 @@
 // The logbook page in WebKitGTK: finished sessions by page with French dates, and exports of a
 // range, under the administrator password, into the test host's Downloads folder; east and west of UTC.
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { strFromU8, unzipSync } from 'fflate';
@@ -108,5 +109,32 @@ describe('logbook page in WebKitGTK', () => {
 
       await app.click(role('button', 'Revenir à la liste des sorties'), dialog);
       await app.waitForGone(role('dialog'));
+    }));
+
+  it('shows a row whose start is not a date with unknown times, beside the others, and deletes it', () =>
+    withWebKitApp({ storage }, async (app) => {
+      await app.click(role('button', 'Logbook', { exact: true }));
+      await app.get(text('Aucune session', { exact: true }));
+      // Written without a start, the row holds the column's default, NOT_FOUND.
+      execFileSync('sqlite3', [
+        hostPaths(app.host.dataDir).mainDb,
+        "INSERT INTO session (id, boat_id) VALUES ('no-start', 'b1'); " +
+          "INSERT INTO session (id, boat_id, start_date_time, end_date_time) VALUES ('good', 'b1', '2024-03-02T09:00', '2024-03-02T10:30');",
+      ]);
+      await app.reload();
+      await app.click(role('button', 'Logbook', { exact: true }));
+      await app.get(text('Page 1 sur 1', { exact: true }), await app.get(sessionsPanel));
+      const rows = await rowTexts(app);
+      expect(rows).toHaveLength(2);
+      const unknown = rows.find((row) => row.includes('Date inconnue'));
+      expect(unknown).toContain('XX:XX - XX:XX');
+      expect(rows.find((row) => row !== unknown)).toContain('09:00 - 10:30');
+
+      const row = await app.get(css('li[data-session-id="no-start"]'), await app.get(sessionsPanel));
+      await app.click(role('button', 'Supprimer'), row);
+      await answerPassword(app);
+      await app.get(text('La session a été supprimée'));
+      await app.waitForGone(css('li[data-session-id="no-start"]'));
+      expect(await rowTexts(app)).toHaveLength(1);
     }));
 });
