@@ -74,7 +74,8 @@ set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/scheme_answer.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/page_scheme.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/command_scheme.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/gtk/navigation_policy.cpp)
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/navigation_policy.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/engine_environment.cpp)
 set(VANTREL_DESKTOP_LIBS vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
     PkgConfig::GTK3 PkgConfig::WEBKIT)
 

@@ -50,6 +50,15 @@ done
 check "the window opens and the page is painted (--flag1 --flag2 change nothing)" '[[ $painted == yes ]]'
 check "mydatabase.db exists in \$APPCONFIG once the window is up" '[[ -f $H/config/com.vantrel-app.app/mydatabase.db ]]'
 check "the web view keeps its data in \$APPLOCALDATA" '[[ -d $H/data/com.vantrel-app.app ]]'
+web_process_environ() {  # the environment of the first web process below PID, one entry a line
+  local p
+  for p in $(pgrep -P "$1"); do
+    if [[ $(cat /proc/$p/comm 2>/dev/null) == WebKitWebProces* ]]; then tr '\0' '\n' <"/proc/$p/environ"; return; fi
+    web_process_environ "$p" && return
+  done
+  return 1
+}
+check "the web process paints on the CPU" 'web_process_environ $first | grep -qx WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'
 
 run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/second.out" 2>&1
 second_rc=$?
