@@ -1,5 +1,5 @@
-// Resolves once the page has painted two frames; the bench reads the time it prints.
+// The page has painted two frames: the time the bench reads, with the page's own timing of its load.
 await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-const painted = Date.now();
+const timing = pageTiming();
 setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 50);
-return { painted };
+return timing;

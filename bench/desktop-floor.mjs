@@ -1,0 +1,194 @@
+// The real window beside the floor (build/vantrel-webkit-floor: GTK 3 + WebKitGTK with nothing of ours), run
+// alternately in one run under one Xvfb, each start on fresh XDG folders: cold start to the first painted page,
+// memory of all processes idle on the first page (PSS), the small command round trip, the large answer.
+// Prints each figure's median over the rounds and its ratio to the floor.
+// Usage: node bench/desktop-floor.mjs [BUILD_DIR] [ROUNDS] [FIGURES]   (FIGURES: start,memory,roundtrip)
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [buildArg = 'build', roundsArg = '7', figuresArg = 'start,memory,roundtrip'] = process.argv.slice(2);
+const build = resolve(buildArg);
+const rounds = Number(roundsArg);
+const figures = new Set(figuresArg.split(','));
+const IDLE_MS = Number(process.env.BENCH_IDLE_MS ?? 8000);
+
+if (!process.env.VANTREL_UNDER_XVFB) {
+  const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
+    stdio: 'inherit',
+    env: { ...process.env, VANTREL_UNDER_XVFB: '1' },
+  });
+  process.exit(run.status ?? 1);
+}
+
+const probe = (name) => join(here, 'desktop-probes', name);
+// BENCH_LIKE_FOR_LIKE=1 gives the floor the engine choice the product makes for itself (painting on the CPU).
+const floorEnv = process.env.BENCH_LIKE_FOR_LIKE ? { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' } : {};
+const programs = {
+  floor: { exe: join(build, 'vantrel-webkit-floor'), env: floorEnv, probeVar: 'FLOOR_PROBE', paint: 'floor-paint.js', trip: 'floor-roundtrip.js' },
+  vantrel: { exe: join(build, 'vantrel-probe'), idleExe: join(build, 'vantrel'), probeVar: 'VANTREL_TEST_PROBE', paint: 'vantrel-paint.js', trip: 'vantrel-roundtrip.js' },
+};
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
+
+/** A new HOME and XDG folders, removed with `done()`. */
+function freshFolders(extraEnv = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'vantrel-bench-desktop-'));
+  const env = {
+    ...process.env,
+    ...extraEnv,
+    HOME: dir,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    NO_AT_BRIDGE: '1',
+  };
+  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Starts `exe` with a probe; answers the probe's JSON and the time the process was started (ms since epoch). */
+function runProbe(exe, probeVar, file, extraEnv = {}) {
+  const { dir, env, done } = freshFolders(extraEnv);
+  const script = join(dir, 'probe.js');
+  writeFileSync(script, readFileSync(probe('common.js'), 'utf8') + readFileSync(probe(file), 'utf8'));
+  return new Promise((resolveRun, reject) => {
+    const started = Date.now();
+    const child = spawn(exe, [], { env: { ...env, [probeVar]: script }, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 180_000);
+    child.on('exit', () => {
+      clearTimeout(timer);
+      done();
+      const line = out.split('\n').find((l) => l.startsWith('probe: '));
+      if (!line) reject(new Error(`${exe}: no probe answer (${out.trim() || 'no output'})`));
+      else resolveRun({ started, result: JSON.parse(line.slice(7)) });
+    });
+  });
+}
+
+function descendants(pid) {
+  const children = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) children.push(Number(entry), ...descendants(Number(entry)));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return children;
+}
+
+const pssKib = (pid) => {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+};
+const comm = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+};
+
+/** PSS of the process and all below it once idle on its first page: the median of 3 samples, with a breakdown. */
+async function idleMemory(exe, extraEnv = {}) {
+  const { env, done } = freshFolders(extraEnv);
+  const child = spawn(exe, [], { env, stdio: 'ignore' });
+  await sleep(IDLE_MS);
+  const samples = [];
+  let parts = {};
+  for (let i = 0; i < 3; i++) {
+    const pids = [child.pid, ...descendants(child.pid)];
+    parts = {};
+    for (const pid of pids) parts[comm(pid)] = (parts[comm(pid)] ?? 0) + pssKib(pid);
+    samples.push(Object.values(parts).reduce((a, b) => a + b, 0));
+    await sleep(1000);
+  }
+  child.kill('SIGTERM');
+  await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
+  await sleep(500); // the web processes see their parent gone
+  done();
+  return { total: median(samples) / 1024, parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])) };
+}
+
+const results = { floor: {}, vantrel: {} };
+const push = (who, key, value) => (results[who][key] ??= []).push(value);
+
+for (let round = 0; round < rounds; round++) {
+  // Alternate who goes first, so a slow moment of the machine does not always fall on the same side.
+  const order = round % 2 === 0 ? ['floor', 'vantrel'] : ['vantrel', 'floor'];
+  for (const who of order) {
+    const p = programs[who];
+    if (figures.has('start')) {
+      const { started, result } = await runProbe(p.exe, p.probeVar, p.paint, p.env);
+      push(who, 'start', result.painted - started);
+      push(who, 'toNavigation', result.navigationStart - started);
+      push(who, 'toDocument', result.documentAnswered - result.navigationStart);
+      push(who, 'toDomReady', result.domReady - result.documentAnswered);
+      push(who, 'toLoaded', result.loaded - result.domReady);
+      push(who, 'toPainted', result.painted - result.loaded);
+      results[who].resources = result.resources;
+    }
+    if (figures.has('memory')) {
+      const memory = await idleMemory(p.idleExe ?? p.exe, p.env);
+      push(who, 'memory', memory.total);
+      results[who].parts = memory.parts;
+    }
+    if (figures.has('roundtrip')) {
+      const { result } = await runProbe(p.exe, p.probeVar, p.trip, p.env);
+      for (const [key, value] of Object.entries(result)) push(who, key, value);
+    }
+  }
+  process.stderr.write(`round ${round + 1} of ${rounds} done, load ${loadavg()[0].toFixed(1)}\n`);
+}
+
+const m = (who, key) => (results[who][key] ? median(results[who][key]) : undefined);
+const row = (label, unit, f, v, ratio = v / f) =>
+  `| ${label} | ${f.toFixed(unit === 'MiB' || unit === 'ms' && f > 100 ? 0 : 3)} ${unit} | ${v.toFixed(unit === 'MiB' || unit === 'ms' && v > 100 ? 0 : 3)} ${unit} | ${ratio.toFixed(2)}× |`;
+const lines = [
+  `load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}; ${rounds} rounds, medians` +
+    (process.env.BENCH_LIKE_FOR_LIKE ? '; the floor paints on the CPU too' : ''),
+  '',
+  '| figure | floor | Vantrel | ratio |',
+  '|---|---|---|---|',
+];
+if (figures.has('start')) lines.push(row('cold start to the first painted page', 'ms', m('floor', 'start'), m('vantrel', 'start')));
+if (figures.has('memory')) lines.push(row('memory of all processes, idle on the first page (PSS)', 'MiB', m('floor', 'memory'), m('vantrel', 'memory')));
+if (figures.has('roundtrip')) {
+  lines.push(row('small command round trip (SELECT 1, 500 in a row)', 'ms', m('floor', 'small'), m('vantrel', 'small')));
+  lines.push(row('a command refused before any SQL', 'ms', m('floor', 'small'), m('vantrel', 'refused')));
+  lines.push(row('a plain asset fetch', 'ms', m('floor', 'asset'), m('vantrel', 'asset')));
+  const perByte = (who, t, b) => m(who, t) / m(who, b);
+  lines.push(
+    `| large answer (10,000 rows: floor ${(m('floor', 'largeBytes') / 1000).toFixed(0)} KB, Vantrel ${(m('vantrel', 'largeBytes') / 1000).toFixed(0)} KB) | ` +
+      `${m('floor', 'large').toFixed(1)} ms | ${m('vantrel', 'large').toFixed(1)} ms | ${(perByte('vantrel', 'large', 'largeBytes') / perByte('floor', 'large', 'largeBytes')).toFixed(2)}× per byte |`,
+  );
+  if (m('vantrel', 'largestAsset') !== undefined)
+    lines.push(
+      `| largest asset (${(m('vantrel', 'assetBytes') / 1000).toFixed(0)} KB), against the floor's large answer | ${m('floor', 'large').toFixed(1)} ms | ` +
+        `${m('vantrel', 'largestAsset').toFixed(1)} ms | ${(perByte('vantrel', 'largestAsset', 'assetBytes') / perByte('floor', 'large', 'largeBytes')).toFixed(2)}× per byte |`,
+    );
+}
+if (figures.has('start')) {
+  const steps = (who) =>
+    ['toNavigation', 'toDocument', 'toDomReady', 'toLoaded', 'toPainted'].map((k) => Math.round(m(who, k))).join(' + ');
+  lines.push(
+    '',
+    'cold start by step (medians, ms): process start to navigation + document answered + DOM ready + load ended + two frames painted',
+    `floor ${steps('floor')}; Vantrel ${steps('vantrel')}`,
+    `slowest subresources of the last Vantrel start (ms from navigation): ${JSON.stringify(results.vantrel.resources)}`,
+  );
+}
+if (figures.has('memory')) lines.push('', `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}`);
+console.log(lines.join('\n'));
