@@ -180,3 +180,66 @@ describe('outings', () => {
     ]);
   });
 });
+
+describe('at 1024×600 and 125 % zoom', () => {
+  const openSmall = (extra: Record<string, string> = {}) =>
+    openApp({ now, viewport: { width: 1024, height: 600 }, storage: baseStorage({ zoomLevel: '20px', ...extra }) });
+
+  /** What a press at the middle of the element lands on: the element itself, a check's overlay, or something else. */
+  const pressLandsOn = (locator: ReturnType<Page['locator']>) =>
+    locator.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      if (top && el.contains(top)) return 'itself';
+      return top?.closest('[role="alertdialog"]') ? 'overlay' : 'other';
+    });
+
+  it('covers the whole scrolled start dialog with a pending check, whose own buttons stay in view', async () => {
+    app = await openSmall();
+    const { page } = app;
+    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await chooseRower(page, 'ali', 'Alice (Senior - Compétiteur)');
+    await chooseRower(page, 'bob', 'Bob (J14 - Loisir)');
+    const form = page.getByRole('form', { name: 'Commencer une sortie' });
+    const submit = form.getByRole('button', { name: 'Commencer la sortie' });
+    await submit.click();
+    const overlay = page.getByRole('alertdialog', { name: 'Vérification de la sortie' });
+    await overlay.waitFor();
+
+    const panel = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    expect(await panel.evaluate((el) => el.scrollHeight > el.clientHeight && el.scrollTop > 0)).toBe(true);
+    expect(await pressLandsOn(submit)).toBe('overlay');
+    expect(await pressLandsOn(form.getByRole('button', { name: 'Annuler' }))).toBe('overlay');
+    for (const name of ['Corriger les informations', 'Commencer la sortie']) {
+      expect(await pressLandsOn(overlay.getByRole('button', { name }))).toBe('itself');
+    }
+    await overlay.getByRole('button', { name: 'Corriger les informations' }).click();
+    await overlay.waitFor({ state: 'detached' });
+  });
+
+  it('draws one focus box around the rowers select, none around its inner input', async () => {
+    app = await openSmall();
+    const { page } = app;
+    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    const input = page.getByRole('dialog', { name: 'Commencer une sortie' }).getByLabel('Rameurs');
+    await input.focus();
+    expect(await input.evaluate((el) => [getComputedStyle(el).boxShadow, getComputedStyle(el).outlineStyle])).toEqual([
+      'none',
+      'none',
+    ]);
+  });
+
+  it('gives every element of the end dialog its own id, the incident box ticked', async () => {
+    app = await openSmall({ sessions: envelope({ session: [onTheWater('session-first', boats[0], rowers[0])] }) });
+    const { page } = app;
+    await onWater(page).getByRole('button', { name: /^Skiff/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
+    await dialog.getByLabel('Il y a eu un incident pendant cette sortie').check();
+    await dialog.getByPlaceholder("Décrivez l'incident qui a eu lieu...").waitFor();
+    const repeated = await page.evaluate(() => {
+      const ids = [...document.querySelectorAll('[id]')].map((el) => el.id);
+      return ids.filter((id, i) => ids.indexOf(id) !== i);
+    });
+    expect(repeated).toEqual([]);
+  });
+});

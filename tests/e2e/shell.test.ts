@@ -136,6 +136,24 @@ describe('zoom', () => {
     await (await openProductMenu(a)).getByText('Zoom 113%').waitFor();
   });
 
+  it('keeps "Fermer l\'application" on one line in the product menu at 1024×600 and 125 %', async () => {
+    app = await openApp({ storage: clubStorage({ zoomLevel: '20px' }), viewport: { width: 1024, height: 600 } });
+    await app.page.getByRole('button', { name: 'Boathouse' }).waitFor();
+    const menu = await openProductMenu(app);
+    await menu.getByText('Zoom 125%').waitFor();
+    const button = menu.getByRole('button', { name: "Fermer l'application" });
+    const lines = await button.evaluate((el) => {
+      // The text's own line boxes, without the icon's.
+      const text = [...el.childNodes].find((node) => node.nodeType === Node.TEXT_NODE && node.textContent?.trim())!;
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+    });
+    expect(lines).toBe(1);
+    // On one line within the menu's width, not cut off.
+    expect(await button.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+  });
+
   it('brings a stored size below the floor back up to 8px, and stops there', async () => {
     const a = await openClub({ zoomLevel: '0px' });
     await expect.poll(async () => (await rootFontSize(a)).computed).toBe('8px');

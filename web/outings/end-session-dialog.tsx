@@ -146,7 +146,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
               </span>
               {hasIncident && (
                 <textarea
-                  id="incident"
+                  id="incidentMessage"
                   name="incident"
                   rows={3}
                   className="input"

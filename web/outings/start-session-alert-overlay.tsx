@@ -16,22 +16,22 @@ export interface StartSessionAlertOverlayProps {
 
 export function StartSessionAlertOverlay({ TextContent, onStartSessionClick, onFixSessionClick }: StartSessionAlertOverlayProps) {
   return (
-    <div
-      role="alertdialog"
-      aria-label="Vérification de la sortie"
-      className="absolute inset-0 z-20 flex flex-col items-center justify-center gap-6 bg-white/80 backdrop-blur-sm"
-    >
-      <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
-      <div className="max-w-sm text-center">{TextContent}</div>
-      <div className="flex flex-row gap-4">
-        <Button type="button" className="w-[15rem]" onClick={onFixSessionClick}>
-          Corriger les informations
-        </Button>
-        {onStartSessionClick && (
-          <Button type="button" variant="outlined" color="danger" className="w-[15rem]" onClick={onStartSessionClick}>
-            Commencer la sortie
+    <div role="alertdialog" aria-label="Vérification de la sortie" className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm">
+      {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
+          height less its two 1px borders). */}
+      <div className="sticky top-0 flex h-full max-h-[calc(100vh-4rem-2px)] flex-col items-center justify-center gap-6">
+        <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
+        <div className="max-w-sm text-center">{TextContent}</div>
+        <div className="flex flex-row gap-4">
+          <Button type="button" className="w-[15rem]" onClick={onFixSessionClick}>
+            Corriger les informations
           </Button>
-        )}
+          {onStartSessionClick && (
+            <Button type="button" variant="outlined" color="danger" className="w-[15rem]" onClick={onStartSessionClick}>
+              Commencer la sortie
+            </Button>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -81,7 +81,7 @@ function ProductMenu({ onClose }: { onClose: () => void }) {
         </div>
         <button
           type="button"
-          className="flex items-center gap-2 rounded border border-error-100 bg-error-50 px-2 py-1 text-error-800 hover:bg-error-100"
+          className="flex items-center gap-2 whitespace-nowrap rounded border border-error-100 bg-error-50 px-2 py-1 text-error-800 hover:bg-error-100"
           onClick={onClose}
         >
           <LogOut className="h-4 w-4" aria-hidden="true" />

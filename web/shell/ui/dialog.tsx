@@ -90,17 +90,20 @@ export function DialogContent({ title = 'Title', subtitle, className, children }
           className,
         )}
       >
-        <DialogHeader>
-          <div className="flex flex-col gap-1">
-            <DialogTitle>{title}</DialogTitle>
-            {subtitle !== undefined && <DialogDescription>{subtitle}</DialogDescription>}
-          </div>
-          <DialogClose className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100">
-            <XMarkIcon className="h-5 w-5 text-white" aria-hidden="true" />
-            <span className="sr-only">Close</span>
-          </DialogClose>
-        </DialogHeader>
-        <div className="p-6">{children}</div>
+        {/* The positioning context of all that scrolls, so an overlay in the body covers all of it. */}
+        <div className="relative">
+          <DialogHeader>
+            <div className="flex flex-col gap-1">
+              <DialogTitle>{title}</DialogTitle>
+              {subtitle !== undefined && <DialogDescription>{subtitle}</DialogDescription>}
+            </div>
+            <DialogClose className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100">
+              <XMarkIcon className="h-5 w-5 text-white" aria-hidden="true" />
+              <span className="sr-only">Close</span>
+            </DialogClose>
+          </DialogHeader>
+          <div className="p-6">{children}</div>
+        </div>
       </DialogPrimitive.Content>
     </DialogPortal>
   );

@@ -8,12 +8,18 @@ export function ThemedSelect<Option, IsMulti extends boolean = false, Group exte
   props: Props<Option, IsMulti, Group>,
 ) {
   const callerControl = props.styles?.control;
+  const callerInput = props.styles?.input;
   const styles: StylesConfig<Option, IsMulti, Group> = {
     ...props.styles,
     control: (base, state) => ({
       ...(callerControl ? callerControl(base, state) : base),
       borderColor: BORDER,
       '&:hover': { borderColor: BORDER },
+    }),
+    // The control draws the focus; the sheet's ring for focused inputs would draw a second box inside it.
+    input: (base, state) => ({
+      ...(callerInput ? callerInput(base, state) : base),
+      'input:focus, input[type]:focus': { boxShadow: 'none' },
     }),
   };
   return <Select<Option, IsMulti, Group> {...props} placeholder="" styles={styles} />;
