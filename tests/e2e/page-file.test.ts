@@ -64,7 +64,7 @@ beforeAll(async () => {
       <p id="err" class="form-error">x</p>
       <input id="input" class="input" type="text" />
       <input id="bare" />
-      <span id="mono" style="font-family: monospace">x</span>
+      <code id="code">x</code><kbd id="kbd">x</kbd><samp id="samp">x</samp><pre id="pre">x</pre>
       <div id="dashed" class="dashed-primary" style="width: 100px; height: 20px">x</div>
       <div id="centered" class="position-centered" style="position: absolute; width: 100px; height: 40px"></div>
       <div id="pattern" class="bg-pattern"><span id="radial" class="bg-radial-white">x</span></div>
@@ -107,7 +107,10 @@ describe('style sheet', () => {
     ['#input', 'border-top-color', 'rgb(156, 163, 175)'],
     ['#bare', 'background-color', 'rgb(255, 255, 255)'],
     ['html', 'font-family', 'Roboto, Inter, sans-serif'],
-    ['#mono', 'font-family', 'monospace'],
+    ['#code', 'font-family', '"Roboto Mono", monospace, mono'],
+    ['#kbd', 'font-family', '"Roboto Mono", monospace, mono'],
+    ['#samp', 'font-family', '"Roboto Mono", monospace, mono'],
+    ['#pre', 'font-family', '"Roboto Mono", monospace, mono'],
     ['#pattern', 'overflow', 'hidden'],
     ['#pattern', 'position', 'relative'],
     ['#pattern', 'background-size', '10% auto'],
