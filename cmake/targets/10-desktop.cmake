@@ -14,7 +14,7 @@ set_target_properties(vantrel-embed PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 set(VANTREL_WEB_TABLE ${CMAKE_BINARY_DIR}/generated/embedded_web_files.cpp)
 add_custom_target(vantrel_web_table
   COMMAND vantrel-embed --dist ${VANTREL_DIST_DIR} --out ${VANTREL_WEB_TABLE}
-  BYPRODUCTS ${VANTREL_WEB_TABLE}
+  BYPRODUCTS ${VANTREL_WEB_TABLE} ${CMAKE_BINARY_DIR}/generated/embedded_web_files.bin
   COMMENT "Embedding the built web files from ${VANTREL_DIST_DIR}"
   VERBATIM)
 add_dependencies(vantrel_web_table web vantrel-embed)
@@ -92,7 +92,7 @@ if(VANTREL_TESTS)
   set(VANTREL_FIXTURE_TABLE ${CMAKE_BINARY_DIR}/generated/embedded_fixture_files.cpp)
   file(GLOB_RECURSE VANTREL_FIXTURE_WEB_FILES CONFIGURE_DEPENDS ${VANTREL_FIXTURE_WEB}/*)
   add_custom_command(
-    OUTPUT ${VANTREL_FIXTURE_TABLE}
+    OUTPUT ${VANTREL_FIXTURE_TABLE} ${CMAKE_BINARY_DIR}/generated/embedded_fixture_files.bin
     COMMAND vantrel-embed --dist ${VANTREL_FIXTURE_WEB} --out ${VANTREL_FIXTURE_TABLE}
             --function embedded_fixture_files --quality 5
     DEPENDS vantrel-embed ${VANTREL_FIXTURE_WEB_FILES}
@@ -121,5 +121,5 @@ if(VANTREL_TESTS)
   # The real window under Xvfb (xvfb-run), with temporary XDG folders.
   add_test(NAME desktop_window
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/window/window_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(desktop_window PROPERTIES LABELS window TIMEOUT 300)
+  set_tests_properties(desktop_window PROPERTIES LABELS window TIMEOUT 900)
 endif()

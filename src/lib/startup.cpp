@@ -46,8 +46,9 @@ int run(const StartupSteps& steps) {
   return steps.run_shell(std::move(builder), std::move(*context));
 }
 
+// The main thread is called "main" in reports only: on Linux its system name is the process's own, which
+// `ps` and `pgrep` show, so it keeps the executable's name.
 int start_runtime(const std::function<int()>& app_main) {
-  platform::name_current_thread("main");
   try {
     return app_main();
   } catch (const std::exception& e) {

@@ -14,7 +14,7 @@ namespace vantrel::platform {
 inline constexpr std::size_t kEightMebibytes = 8 * 1024 * 1024;
 
 // Names the calling thread (the system keeps at most 15 bytes of it on Linux). Failure is ignored: a name is
-// only for reports and debuggers.
+// only for reports and debuggers. The main thread is left alone: on Linux its name is the process's name.
 void name_current_thread(const std::string& name);
 
 // Runs `body` on a new thread with a stack of `stack_size` bytes and the name `name`, and waits for it.

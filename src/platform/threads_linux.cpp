@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace vantrel::platform {
 
@@ -31,6 +32,7 @@ Error start_error(int rc) { return make_error("thread_start", std::strerror(rc) 
 }  // namespace
 
 void name_current_thread(const std::string& name) {
+  if (::gettid() == ::getpid()) return;
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -187,6 +188,34 @@ TEST(Startup, HandsTheBuilderWithItsFourModulesAndTheContextToTheShell) {
   };
   EXPECT_EQ(run_in_runtime(steps), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"fs", "dialog", "sql", "shell"}));
+}
+
+std::string process_name() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+TEST(Startup, TheProcessKeepsItsNameWhileTheContextThreadHasItsOwn) {
+  const std::string before = process_name();
+  vantrel::platform::name_current_thread("main");  // the main thread: ignored
+  std::string inside, thread_name;
+  auto steps = test_steps();
+  steps.make_context = [&] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    thread_name = name;
+    return vantrel::context::AppContext{};
+  };
+  steps.run_shell = [&](AppBuilder, vantrel::context::AppContext) {
+    inside = process_name();
+    return 0;
+  };
+  EXPECT_EQ(run_in_runtime(steps), 0);
+  EXPECT_EQ(inside, before);
+  EXPECT_EQ(process_name(), before);
+  EXPECT_EQ(thread_name, std::string(vantrel::lib::kContextThreadName).substr(0, 15));
 }
 
 TEST(StartupDeathTest, AContextThatFailsOnItsThreadEndsWith101AndTwoReports) {

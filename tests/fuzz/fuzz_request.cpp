@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "services/dialog/dialog_module.h"
 #include "shell/dispatch.h"
@@ -62,13 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.headers.emplace_back(in.PickValueInArray(kHeaderNames), in.ConsumeRandomLengthString(100));
   request.window_label = in.ConsumeBool() ? "main" : in.ConsumeRandomLengthString(10);
   request.webview_label = request.window_label;
-  request.body = in.ConsumeRemainingBytesAsString();
+  // Bodies nested far past the bridge's limit must be refused, never parsed: deep ones once overflowed the stack.
+  const std::size_t wrap = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 200000) : 0;
+  request.body = std::string(wrap, '[') + in.ConsumeRemainingBytesAsString() + std::string(wrap, ']');
 
   int calls = 0;
-  shell::dispatch(request, context, [&](shell::Answer answer) {
+  shell::dispatch(std::move(request), context, [&](shell::Answer answer) {
     ++calls;
     if (answer.status < 100 || answer.status > 599) std::abort();
     if (!answer.answered && !answer.body.empty()) std::abort();
+    // The echo hands back what was parsed: nothing nested past the limit may have been.
+    if (answer.status == 200 && shell::json_nesting_exceeds(answer.body, shell::kMaxJsonDepth)) std::abort();
   });
   if (calls != 1) std::abort();  // every reply here is synchronous
   return 0;

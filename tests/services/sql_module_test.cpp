@@ -164,6 +164,32 @@ TEST_F(SqlModuleTest, after_exit_commands_meet_closed_pools) {
             "attempted to acquire a connection on a closed pool");
 }
 
+TEST_F(SqlModuleTest, exit_interrupts_a_statement_that_never_ends_and_the_queued_ones_meet_closed_pools) {
+  ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
+  auto send = [&](const std::string& query) {
+    auto answer = std::make_shared<std::promise<Result<Json>>>();
+    CommandInput input;
+    input.command = "select";
+    input.args = {{"db", "sqlite:main.db"}, {"query", query}, {"values", Json::array()}};
+    module_->handle(std::move(input), [answer](Result<Json> r) { answer->set_value(std::move(r)); });
+    return answer->get_future();
+  };
+  auto endless = send("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+  auto queued = send("SELECT 1");
+  // Give the endless one time to start; whether it did or not, exit must end it.
+  EXPECT_EQ(queued.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  module_->exit();
+  const auto endless_answer = endless.get();
+  ASSERT_FALSE(endless_answer.ok());
+  const std::string text = endless_answer.error().text;
+  EXPECT_TRUE(text == "error returned from database: (code: 9) interrupted" ||
+              text == "attempted to acquire a connection on a closed pool")
+      << text;
+  const auto queued_answer = queued.get();
+  ASSERT_FALSE(queued_answer.ok());
+  EXPECT_EQ(queued_answer.error().text, "attempted to acquire a connection on a closed pool");
+}
+
 TEST_F(SqlModuleTest, every_queued_command_is_answered_when_the_module_goes) {
   ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
   std::atomic<int> replies{0};

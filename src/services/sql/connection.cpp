@@ -340,6 +340,10 @@ Result<void> Connection::with_handle(std::function<Result<void>(sqlite3*, Statem
   return {};
 }
 
+void Connection::interrupt() {
+  if (db_ != nullptr) sqlite3_interrupt(db_);
+}
+
 bool Connection::check() {
   auto clean = call<bool>([](sqlite3* db, StatementCache&) -> Result<bool> {
     if (sqlite3_get_autocommit(db)) return true;

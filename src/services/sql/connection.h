@@ -87,6 +87,10 @@ class Connection {
 
   std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
 
+  // Ends the statement running now, from any thread; it fails with SQLite's "interrupted". The caller makes
+  // sure the connection is not being closed meanwhile (the pool does, for the connections it has leased).
+  void interrupt();
+
  private:
   Connection() = default;
   template <class T>

@@ -86,6 +86,10 @@ Result<Lease> Pool::acquire() {
     }
     connection = std::move(opened).value();
   }
+  {
+    std::lock_guard lk(mutex_);
+    in_use_.push_back(connection.get());
+  }
   return Lease(shared_from_this(), std::move(connection));
 }
 
@@ -94,6 +98,7 @@ void Pool::release(std::unique_ptr<Connection> connection) {
   {
     std::lock_guard lk(mutex_);
     --leased_;
+    std::erase(in_use_, connection.get());
     const auto now = std::chrono::steady_clock::now();
     if (closed_ || expired(*connection, now)) {
       to_close.push_back(std::move(connection));
@@ -107,12 +112,18 @@ void Pool::release(std::unique_ptr<Connection> connection) {
   }
 }
 
-void Pool::close() {
+void Pool::close(bool interrupt) {
   std::vector<Idle> to_close;
   {
     std::unique_lock lk(mutex_);
     closed_ = true;
     changed_.notify_all();
+    if (interrupt) {
+      // Again and again: a command may start its next statement after the one that was interrupted.
+      while (!changed_.wait_for(lk, std::chrono::milliseconds(20), [&] { return leased_ == 0; })) {
+        for (Connection* connection : in_use_) connection->interrupt();
+      }
+    }
     changed_.wait(lk, [&] { return leased_ == 0; });
     to_close = std::move(idle_);
     idle_.clear();

@@ -50,8 +50,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // connection", "attempted to acquire a connection on a closed pool", or the error of opening a new connection.
   Result<Lease> acquire();
 
-  // Refuses new acquisitions, waits until every leased connection is back, and closes all of them.
-  void close();
+  // Refuses new acquisitions, waits until every leased connection is back, and closes all of them. With
+  // `interrupt`, the statements of the leased connections are interrupted until they are back, so a statement
+  // that never ends cannot hold the close up.
+  void close(bool interrupt = false);
   bool closed() const;
 
   // Connections open now, leased or idle (for tests).
@@ -77,6 +79,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::vector<Idle> idle_;
   std::size_t open_ = 0;    // connections that exist, leased or idle, or being opened
   std::size_t leased_ = 0;  // connections handed out and not yet back
+  std::vector<Connection*> in_use_;  // the leased connections that exist, for an interrupting close
   bool closed_ = false;
 };
 

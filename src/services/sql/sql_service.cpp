@@ -86,6 +86,11 @@ Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
   }
   auto pool = Pool::create(file.value(), options_);
   if (!pool) return pool.error();
+  {
+    std::lock_guard opened_lock(opened_mutex_);
+    std::erase_if(opened_, [](const std::weak_ptr<Pool>& p) { return p.expired(); });
+    opened_.push_back(pool.value());
+  }
 
   std::lock_guard pending_lock(pending_mutex_);
   auto found = pending_.find(db);
@@ -156,6 +161,13 @@ Result<Json> SqlService::close(const std::optional<std::string>& db) {
 }
 
 void SqlService::close_all() {
+  std::vector<std::shared_ptr<Pool>> pools;
+  {
+    std::lock_guard opened_lock(opened_mutex_);
+    for (const auto& weak : opened_)
+      if (auto pool = weak.lock()) pools.push_back(std::move(pool));
+  }
+  for (const auto& pool : pools) pool->close(/*interrupt=*/true);
   std::lock_guard lock(instances_mutex_);
   for (auto& [name, pool] : db_instances_) pool->close();
 }

@@ -44,7 +44,8 @@ class SqlService {
   // Closes the pool of `db`, or every pool; the entries stay. Answers true.
   Result<Json> close(const std::optional<std::string>& db);
 
-  // The exit step: closes every pool and waits for their connections.
+  // The exit step: closes every pool and waits for their connections. A statement still running is interrupted
+  // first, so the exit ends in bounded time whatever the page sent; it fails with SQLite's "interrupted".
   void close_all();
 
  private:
@@ -59,6 +60,10 @@ class SqlService {
   std::map<std::string, std::shared_ptr<Pool>> db_instances_;
 
   std::mutex create_mutex_;
+
+  // Every pool opened, reachable without instances_mutex_, which a running command holds until it ends.
+  std::mutex opened_mutex_;
+  std::vector<std::weak_ptr<Pool>> opened_;
 
   // Held while a load takes out its string's list and runs it, so overlapping first loads migrate once.
   std::mutex pending_mutex_;

@@ -2,7 +2,12 @@
 
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "shell/app_address.h"
@@ -61,13 +66,54 @@ struct PendingAnswer {
   Answer answer;
 };
 
-gboolean deliver_answer(gpointer data) {
-  std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
+// Answers wait here for the main thread, whichever thread they come from: WebKit is main-thread only, and once
+// the loop has ended nothing may finish them on a worker.
+struct AnswerQueue {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<PendingAnswer>> waiting;
+  bool drain_scheduled = false;
+  bool closed = false;
+};
+
+AnswerQueue& answer_queue() {
+  static auto* queue = new AnswerQueue;  // never destroyed: a worker may still reply while the process ends
+  return *queue;
+}
+
+std::atomic<std::size_t> finished_off_main_thread{0};
+
+void deliver_answer(std::unique_ptr<PendingAnswer> pending) {
+  if (std::this_thread::get_id() != g_main_thread) ++finished_off_main_thread;
   // A request without an answer (a wrong key) is still finished, empty, so WebKit frees it; the bridge ignores 204.
   const Answer& a = pending->answer;
   finish_request(pending->request, a.answered ? a.status : 204, {}, a.headers, a.answered ? a.body : std::string());
   g_object_unref(pending->request);
+}
+
+std::vector<std::unique_ptr<PendingAnswer>> take_waiting() {
+  AnswerQueue& queue = answer_queue();
+  std::lock_guard lock(queue.mutex);
+  queue.drain_scheduled = false;
+  return std::exchange(queue.waiting, {});
+}
+
+gboolean drain_answers(gpointer) {
+  for (auto& pending : take_waiting()) deliver_answer(std::move(pending));
   return G_SOURCE_REMOVE;
+}
+
+void answer_later(std::unique_ptr<PendingAnswer> pending) {
+  AnswerQueue& queue = answer_queue();
+  std::lock_guard lock(queue.mutex);
+  if (queue.closed) {
+    (void)pending.release();  // left untouched: its web view and context are gone
+    return;
+  }
+  queue.waiting.push_back(std::move(pending));
+  if (!queue.drain_scheduled) {
+    queue.drain_scheduled = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, drain_answers, nullptr, nullptr);
+  }
 }
 
 }  // namespace
@@ -103,9 +149,27 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
   }
   g_object_ref(request);
   dispatch(std::move(r), g_shell->dispatch_context, [request](Answer answer) {
-    // Answers may come from a worker thread; WebKit is main-thread only.
-    g_main_context_invoke(nullptr, deliver_answer, new PendingAnswer{request, std::move(answer)});
+    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{request, std::move(answer)});
+    // At once when the loop's own thread answers (a refusal, a quick command); else through the loop.
+    if (g_main_context_is_owner(g_main_context_default())) deliver_answer(std::move(pending));
+    else answer_later(std::move(pending));
   });
+}
+
+ClosedAnswers close_answers() {
+  ClosedAnswers closed;
+  std::vector<std::unique_ptr<PendingAnswer>> dropped;
+  {
+    AnswerQueue& queue = answer_queue();
+    std::lock_guard lock(queue.mutex);
+    queue.closed = true;
+    dropped = std::exchange(queue.waiting, {});
+  }
+  // Released unfinished, here on the main thread while the web context still exists: their views are gone.
+  for (auto& pending : dropped) g_object_unref(pending->request);
+  closed.dropped = dropped.size();
+  closed.finished_off_main_thread = finished_off_main_thread;
+  return closed;
 }
 
 }  // namespace vantrel::shell::gtk

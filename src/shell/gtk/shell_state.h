@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -38,5 +39,7 @@ struct Shell final : RunningApp {
 
 // Set while the loop runs, null before and after: the GTK callbacks find the shell here.
 extern Shell* g_shell;
+// The thread that runs the loop, the only one that may touch GTK or WebKit.
+extern std::thread::id g_main_thread;
 
 }  // namespace vantrel::shell::gtk

@@ -2,14 +2,21 @@
 // nothing outside src/shell/gtk may include them.
 #include "shell/gtk/window_shell.h"
 
+#include <signal.h>
+
+#include <glib-unix.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/folders.h"
 #include "shell/app_address.h"
+#include "shell/gtk/command_scheme.h"
 #include "shell/gtk/shell_state.h"
 #include "shell/gtk/window.h"
 #include "shell/single_instance.h"
@@ -18,6 +25,7 @@
 namespace vantrel::shell::gtk {
 
 Shell* g_shell = nullptr;
+std::thread::id g_main_thread;
 
 Result<void> Shell::add_module(ServiceModulePtr module) {
   check_module_name(module->name());
@@ -34,8 +42,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool g_stopping = false;  // a stop signal came: no window is created any more
+
+// SIGTERM and SIGINT close every window as its close button does, so the exit steps run and the exit code is 0.
+gboolean on_stop_signal(gpointer) {
+  g_stopping = true;
+  if (g_shell == nullptr || g_shell->windows.empty()) {
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+  }
+  std::vector<GtkWidget*> open;
+  for (const auto& w : g_shell->windows) open.push_back(w.window);
+  for (GtkWidget* window : open) gtk_window_close(GTK_WINDOW(window));
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean on_ready(gpointer) {
   Shell& shell = *g_shell;
+  if (g_stopping) return G_SOURCE_REMOVE;
   try {
     for (const auto& config : shell.app.config.application.windows) {
       if (config.create) create_window(shell, config);
@@ -67,6 +91,7 @@ fs::path local_data_folder(const context::AppContext& app) {
 int build_and_run(AppBuilder builder, context::AppContext app) {
   auto shell = std::make_unique<Shell>(std::move(builder), std::move(app));
 
+  g_main_thread = std::this_thread::get_id();
   // No argv: nothing of the command line reaches GTK's or GLib's option parsing.
   g_set_prgname("vantrel");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -96,10 +121,20 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
 
   shell->web_context = make_web_context(shell->local_data);
   g_shell = shell.get();
+  // Kept after the loop: a second signal during the exit steps is taken and ignored, so they finish.
+  g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
+  g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
   g_idle_add(on_ready, nullptr);
   gtk_main();
 
-  for (const auto& module : shell->set_up) module->exit();  // "sql" closes its pools here
+  for (const auto& module : shell->set_up) module->exit();  // "sql" interrupts and closes its pools here
+  const ClosedAnswers answers = close_answers();
+#ifdef VANTREL_WINDOW_TEST_HOOKS
+  std::cout << "exit: " << answers.dropped << " answers came after the loop, " << answers.finished_off_main_thread
+            << " were finished off the main thread" << std::endl;
+#else
+  (void)answers;
+#endif
   g_shell = nullptr;
   g_object_unref(shell->web_context);
   return 0;

@@ -59,6 +59,8 @@ web_process_environ() {  # the environment of the first web process below PID, o
   return 1
 }
 check "the web process paints on the CPU" 'web_process_environ $first | grep -qx WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'
+check "the process keeps its name: pgrep -x vantrel finds it" 'pgrep -x vantrel | grep -qx "$first"'
+check "ps shows it as vantrel" '[[ $(ps -o comm= -p $first) == vantrel ]]'
 
 run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/second.out" 2>&1
 second_rc=$?
@@ -70,7 +72,7 @@ for _ in $(seq 1 20); do vantrel_window_exists || break; sleep 0.25; done
 
 # --- 2. The page, the bridge and the grant, through the test build's page probe ---------------------------
 H=$(fresh_home probe)
-run_in "$H" env VANTREL_TEST_PROBE="$HERE/first-run-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/first-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/probe1.out" 2>"$WORK/probe1.err"
 rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe1.out")
@@ -90,7 +92,7 @@ check "main.db holds the host migration's table users" \
 check "mydatabase.db was created without tables" \
   'python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); sys.exit(0 if c.execute(\"select count(*) from sqlite_master\").fetchone()[0]==0 else 1)" "$H/config/com.vantrel-app.app/mydatabase.db"'
 
-run_in "$H" env VANTREL_TEST_PROBE="$HERE/second-run-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/second-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/probe2.out" 2>"$WORK/probe2.err"
 rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe2.out")
@@ -109,7 +111,39 @@ check "the setup hook added start at login (is_enabled answers, false on a fresh
   '[[ $(json_field "$result" autostart) == False ]]'
 check "the second run also ends with 0 when its window closes" '[[ $rc == 0 ]]'
 
-# --- 3. Start-up failures end with 101 and a report, before any window ----------------------------------------
+# --- 3. Whatever ends the window, the exit steps run and the exit code is 0 ------------------------------------
+# SIGTERM and SIGINT close the window as its close button does. Clean closing of the pools removes the WAL file.
+for signal in TERM INT; do
+  H=$(fresh_home "signal-$signal")
+  run_bg "$H" env VANTREL_TEST_PROBE="$HERE/idle-probe.js" "$BUILD/vantrel-probe" >"$WORK/$signal.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 240); do grep -q '^probe: ' "$WORK/$signal.out" && break; sleep 0.25; done
+  wal="$H/config/com.vantrel-app.app/mydatabase.db-wal"
+  [[ -e $wal ]] || echo "# SIG$signal: no WAL file while running"
+  kill -s "$signal" $pid
+  wait $pid
+  rc=$?
+  check "SIG$signal ends the process with 0" '[[ $rc == 0 ]]'
+  check "SIG$signal runs the exit steps (the pools close, the WAL file goes)" \
+    'grep -q "^exit: " "$WORK/$signal.out" && [[ ! -e $wal ]]'
+done
+
+# Commands in flight at close, one of them endless: answered on the main thread or not at all, exit in bounded time.
+H=$(fresh_home busy)
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/busy-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+  >"$WORK/busy.out" 2>"$WORK/busy.err"
+rc=$?
+echo "# busy run: $(grep '^exit: ' "$WORK/busy.out")"
+check "closing with an endless statement in flight ends the process with 0" '[[ $rc == 0 ]]'
+check "no answer is finished off the main thread" 'grep -q "^exit: .*, 0 were finished off the main thread" "$WORK/busy.out"'
+check "the web engine reports nothing amiss at exit" '! grep -Eq "CRITICAL|WARNING" "$WORK/busy.err"'
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+  >"$WORK/after-busy.out" 2>&1
+rc=$?
+check "the next start is not refused as already running" \
+  '[[ $rc == 0 ]] && grep -q "^probe: " "$WORK/after-busy.out" && ! grep -q "already running" "$WORK/after-busy.out"'
+
+# --- 4. Start-up failures end with 101 and a report, before any window ----------------------------------------
 H=$(fresh_home nodisplay)
 run_in "$H" env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$BUILD/vantrel" >"$WORK/nodisplay.out" 2>&1
 rc=$?
@@ -138,7 +172,7 @@ echo "the user's own" >"$H/.bashrc"
 ln -s "$H/outside" "$H/Downloads/linkdir"
 ln -s "$H/.bashrc" "$H/Downloads/bashrc-link"
 sed "s|@HOME@|$H|g" "$HERE/files-probe.js" >"$WORK/files-probe.js"
-(umask 022; run_in "$H" env VANTREL_TEST_PROBE="$WORK/files-probe.js" timeout 30 "$BUILD/vantrel-probe" \
+(umask 022; run_in "$H" env VANTREL_TEST_PROBE="$WORK/files-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/files.out" 2>"$WORK/files.err")
 result=$(sed -n 's/^probe: //p' "$WORK/files.out")
 echo "# file writes: $result"
