@@ -54,9 +54,14 @@ export interface DemoModeSteps {
 /** Never rejects: a failure ends the busy look with one toast and leaves the first-run page usable. */
 export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
   steps.setBusy(true);
+  // The generator's module travels while the busy look is painted.
+  const generator = loadGenerator();
+  generator.catch(() => {});
   await afterNextPaint();
+  performance.mark('demo:painted');
   try {
-    const { generateDemoBoats, generateDemoRoutes, generateDemoRowers } = await loadGenerator();
+    const { generateDemoBoats, generateDemoRoutes, generateDemoRowers } = await generator;
+    performance.mark('demo:loaded');
     steps.setClubOverview({
       club: { password: hashPassword(demoAdminPassword) },
       boats: generateDemoBoats(),

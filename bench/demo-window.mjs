@@ -1,0 +1,163 @@
+// The demo year in the real window beside its floor, in one run under one Xvfb: press to password alert, against
+// the same inserts sent straight over the bridge by a page script. Prints each median and their ratio.
+// Run: BUILD_DIR=build BENCH_RUNS=3 node bench/demo-window.mjs   (needs the `vantrel-probe` target built)
+// BENCH_BEFORE=path/to/an/older/vantrel-probe adds that build's demo to each round, to show what a change moved.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const buildDir = resolve(process.env.BUILD_DIR ?? 'build');
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const probe = join(buildDir, 'vantrel-probe');
+const before = process.env.BENCH_BEFORE;
+const work = mkdtempSync(join(tmpdir(), 'vantrel-bench-demo-window-'));
+
+// The page's side of each run, as the body of an async function the probe build runs once the page has loaded.
+const closeWindow = `setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 50);`;
+// BENCH_VARIANT, for profiling only: "quiet" drops the page's console output, "still" stops its animations.
+const variants = {
+  quiet: `for (const kind of ['log', 'warn', 'error', 'info']) console[kind] = () => {};`,
+  still: `document.head.append(Object.assign(document.createElement('style'), { textContent: '* { animation: none !important; }' }));`,
+}; const variant = (process.env.BENCH_VARIANT ?? '').split(',').map((v) => variants[v] ?? '').join('\n');
+const demoProbe = `
+  ${variant}
+  const appear = (test) => new Promise((done) => {
+    if (test()) return done();
+    const watch = new MutationObserver(() => { if (test()) { watch.disconnect(); done(); } });
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+  const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
+  await appear(() => button() !== undefined);
+  const pressed = performance.now();
+  button().click();
+  await appear(() => document.body.textContent.includes('Le mot de passe admin du mode démo est'));
+  const alerted = performance.now();
+  const marks = Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime - pressed]));
+  ${closeWindow}
+  return { ms: alerted - pressed, marks };
+`;
+const floorProbe = (schema, inserts) => `
+  const ipc = window.__VANTREL_IPC__;
+  const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
+  for (const query of ${JSON.stringify(schema)}) await ipc.invoke('plugin:sql|execute', { db, query, values: [] });
+  const inserts = ${JSON.stringify(inserts)};
+  const started = performance.now();
+  for (const [query, values] of inserts) await ipc.invoke('plugin:sql|execute', { db, query, values });
+  const ms = performance.now() - started;
+  ${closeWindow}
+  return { ms, inserts: inserts.length };
+`;
+
+function startXvfb() {
+  const display = `:${90 + (process.pid % 100)}`;
+  const server = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  return { display, server };
+}
+
+/** One start of the probe build on fresh XDG folders; resolves with the probe's JSON and the data folder. */
+function runWindow(display, probeSource, name, executable = probe) {
+  const dir = mkdtempSync(join(work, `${name}-`));
+  const probeFile = join(dir, 'probe.js');
+  writeFileSync(probeFile, probeSource);
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: dir,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    NO_AT_BRIDGE: '1',
+    VANTREL_TEST_PROBE: probeFile,
+  };
+  return new Promise((ok, fail) => {
+    const child = spawn('timeout', ['600', executable], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.setEncoding('utf8').on('data', (chunk) => (out += chunk));
+    child.on('exit', (code) => {
+      const line = out.split('\n').find((l) => l.startsWith('probe: '));
+      if (!line) return fail(new Error(`${name}: no probe answer (exit ${code}): ${out.slice(-500)}`));
+      ok({ result: JSON.parse(line.slice('probe: '.length)), db: join(dir, 'config', 'com.vantrel-app.app', 'main.db') });
+    });
+  });
+}
+
+const sqlite = (db, ...args) => execFileSync('sqlite3', [...args, db], { encoding: 'utf8', maxBuffer: 64 << 20 });
+
+/** The demo's statements rebuilt from its logbook: chunks of 12 sessions in insertion order, then their crews. */
+function insertsOf(db) {
+  const sessions = JSON.parse(sqlite(db, '-json', '-cmd', 'select * from session order by rowid'));
+  const crews = JSON.parse(sqlite(db, '-json', '-cmd', 'select session_id, rower_id from session_rowers order by rowid'));
+  const crewOf = new Map();
+  for (const c of crews) crewOf.set(c.session_id, [...(crewOf.get(c.session_id) ?? []), c]);
+  const columns = ['id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment'];
+  const inserts = [];
+  for (let at = 0; at < sessions.length; at += 12) {
+    const chunk = sessions.slice(at, at + 12);
+    inserts.push([
+      `insert into "session" (${columns.map((c) => `"${c}"`).join(', ')}) values ${chunk.map(() => '(?, ?, ?, ?, ?, ?, ?, ?)').join(', ')}`,
+      chunk.flatMap((s) => columns.map((c) => s[c])),
+    ]);
+    const pairs = chunk.flatMap((s) => crewOf.get(s.id) ?? []);
+    inserts.push([
+      `insert into "session_rowers" ("session_id", "rower_id") values ${pairs.map(() => '(?, ?)').join(', ')}`,
+      pairs.flatMap((p) => [p.session_id, p.rower_id]),
+    ]);
+  }
+  return inserts;
+}
+
+function schemaOf(db) {
+  return sqlite(db, '-cmd', '.schema session')
+    .concat(sqlite(db, '-cmd', '.schema session_rowers'))
+    .split(/;\s*\n/)
+    .map((s) => s.trim())
+    .filter((s) => s.startsWith('CREATE'));
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const { display, server } = startXvfb();
+const demo = [];
+const floor = [];
+const older = [];
+try {
+  await new Promise((done) => setTimeout(done, 500));
+  let floorSource;
+  for (let run = 0; run < runs; run++) {
+    const { result, db } = await runWindow(display, demoProbe, `demo${run}`);
+    const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
+    demo.push(result);
+    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms`, JSON.stringify(result.marks));
+    floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
+    if (before) {
+      const { result: old } = await runWindow(display, demoProbe, `before${run}`, before);
+      older.push(old);
+      console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
+    }
+    const { result: base } = await runWindow(display, floorSource, `floor${run}`);
+    floor.push(base);
+    console.error(`floor ${run + 1}: ${base.inserts} inserts, ${base.ms.toFixed(0)} ms`);
+  }
+} finally {
+  server.kill();
+  // The web processes may still be writing their caches as the window closes.
+  rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+}
+
+const demoMs = median(demo.map((r) => r.ms));
+const floorMs = median(floor.map((r) => r.ms));
+const markMs = (name) => median(demo.map((r) => r.marks[name] ?? NaN));
+console.log('| figure (real window, median) | ms |');
+console.log('|---|---|');
+console.log(`| demo year, press to password alert | ${demoMs.toFixed(0)} |`);
+for (const name of ['demo:painted', 'demo:loaded', 'demo:generate', 'demo:generated', 'demo:saved'])
+  if (!Number.isNaN(markMs(name))) console.log(`| ${name} mark, after the press | ${markMs(name).toFixed(0)} |`);
+console.log(`| floor: the same ${floor[0].inserts} inserts straight over the bridge | ${floorMs.toFixed(0)} |`);
+console.log(`| ratio | ${(demoMs / floorMs).toFixed(2)}× |`);
+if (before) {
+  const olderMs = median(older.map((r) => r.ms));
+  console.log(`| the older build's demo year | ${olderMs.toFixed(0)} |`);
+  console.log(`| its ratio | ${(olderMs / floorMs).toFixed(2)}× |`);
+}
+console.log(`median of ${runs} runs, ${new Date().toISOString().slice(0, 10)}`);
