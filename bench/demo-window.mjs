@@ -29,6 +29,9 @@ const demoProbe = `
   });
   const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
   await appear(() => button() !== undefined);
+  // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.
+  for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));
+  await new Promise((done) => setTimeout(done, 500));
   const pressed = performance.now();
   button().click();
   await appear(() => document.body.textContent.includes('Le mot de passe admin du mode démo est'));
