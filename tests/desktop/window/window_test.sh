@@ -83,6 +83,8 @@ check "the host flag is set" '[[ $(json_field "$result" flag) == True ]]'
 check "the bridge carries the label main and no readable key" \
   'python3 -c "import json,sys; r=json.loads(sys.argv[1]); sys.exit(0 if r[\"label\"]==\"main\" and r[\"visibleBridgeKeys\"]==[\"invoke\",\"label\"] else 1)" "$result"'
 check "a granted command answers (plugin:sql|load)" '[[ $(json_field "$result" load) == sqlite:main.db ]]'
+check "the demo's generator, loaded on demand, is served as a script" \
+  'python3 -c "import json,sys; s=json.loads(sys.argv[1])[\"lazyScripts\"]; sys.exit(0 if any(x[\"name\"].startswith(\"./demo-data-\") and x[\"bytes\"]>100000 for x in s) and all(x[\"status\"]==200 and \"javascript\" in (x[\"type\"] or \"\") for x in s) else 1)" "$result"'
 check "a command outside the grant is refused with its text" \
   '[[ $(json_field "$result" setTitleError) == "Command plugin:window|set_title not allowed by ACL" ]]'
 check "navigation away from the app origin is refused" \
