@@ -22,6 +22,8 @@ export interface OpenOptions {
   storage?: Record<string, string>;
   /** The web view's time zone, when not Paris. */
   timeZone?: string;
+  /** The browser window's outer size, when not 1280×800. */
+  windowSize?: { width: number; height: number };
 }
 
 type Target = Query | ElementRef;
@@ -180,7 +182,7 @@ export async function openWebKitApp(options: OpenOptions = {}): Promise<WebKitAp
   let browser: WebDriverSession | undefined;
   try {
     const browserArgs = options.timeZone ? [`--time-zone=${options.timeZone}`] : [];
-    browser = await WebDriverSession.create(inject('webdriverUrl'), { browserArgs });
+    browser = await WebDriverSession.create(inject('webdriverUrl'), { browserArgs, windowSize: options.windowSize });
     const app = new WebKitApp(host, browser);
     await browser.navigate(host.url);
     if (options.storage) {

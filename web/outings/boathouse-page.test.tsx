@@ -231,6 +231,9 @@ describe('the start dialog', () => {
     expect(options).toEqual(['Éloïse', 'Elsa', 'Emile', 'Estelle', 'Alice (Senior - Compétiteur)']);
   });
 
+  const chosenRowerIds = (dialog: HTMLElement) =>
+    [...dialog.querySelectorAll<HTMLInputElement>('input[name="rowersIds"]')].map((input) => input.value);
+
   // The menu draws five rowers: what the keys highlight and Enter takes is always one of those.
   it.each([
     ['C', '{Enter}', 'r-chloe'],
@@ -244,8 +247,7 @@ describe('the start dialog', () => {
     const { user, dialog } = await openStart('Double');
     await user.type(within(dialog).getByLabelText('Rameurs'), typed);
     await user.keyboard(keys);
-    const values = [...dialog.querySelectorAll<HTMLInputElement>('input[name="rowersIds"]')].map((input) => input.value);
-    expect(values).toEqual([chosen]);
+    expect(chosenRowerIds(dialog)).toEqual([chosen]);
   });
 
   it('leaves a chosen rower out of the five, so the next five are drawn and taken', async () => {
@@ -259,8 +261,7 @@ describe('the start dialog', () => {
       .map((o) => o.textContent);
     expect(options).toEqual(['Elsa', 'Emile', 'Estelle', 'Alice (Senior - Compétiteur)', 'Chloé (Senior)']);
     await user.keyboard('{ArrowUp}{Enter}');
-    const values = [...dialog.querySelectorAll<HTMLInputElement>('input[name="rowersIds"]')].map((input) => input.value);
-    expect(values).toEqual(['r-eloise', 'r-chloe']);
+    expect(chosenRowerIds(dialog)).toEqual(['r-eloise', 'r-chloe']);
   });
 
   it('starts a session through the count confirmation and moves the boat to the water', async () => {
