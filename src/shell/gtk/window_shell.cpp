@@ -105,6 +105,11 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
     return 0;
   }
 
+  // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second
+  // signal during the exit steps is taken and ignored, so they finish.
+  g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
+  g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
+
   shell->dispatch_context.invoke_key = shell->builder.invoke_key();
   shell->dispatch_context.app_origin = std::string(kAppOrigin);
   shell->dispatch_context.authority = shell->app.authority.get();
@@ -121,9 +126,6 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
 
   shell->web_context = make_web_context(shell->local_data);
   g_shell = shell.get();
-  // Kept after the loop: a second signal during the exit steps is taken and ignored, so they finish.
-  g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
-  g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
   g_idle_add(on_ready, nullptr);
   gtk_main();
 
