@@ -85,8 +85,9 @@ std::atomic<std::size_t> finished_off_main_thread{0};
 void deliver_answer(std::unique_ptr<PendingAnswer> pending) {
   if (std::this_thread::get_id() != g_main_thread) ++finished_off_main_thread;
   // A request without an answer (a wrong key) is still finished, empty, so WebKit frees it; the bridge ignores 204.
-  const Answer& a = pending->answer;
-  finish_request(pending->request, a.answered ? a.status : 204, {}, a.headers, a.answered ? a.body : std::string());
+  Answer& a = pending->answer;
+  finish_request(pending->request, a.answered ? a.status : 204, {}, a.headers,
+                 a.answered ? std::move(a.body) : std::string());
   g_object_unref(pending->request);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/page_scheme.h"
 
 #include <string>
+#include <utility>
 
 #include "context/embedded_files.h"
 #include "shell/app_address.h"
@@ -12,10 +13,10 @@ namespace vantrel::shell::gtk {
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   if (g_shell == nullptr) return;
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  const auto page = context::handle_page_request(*g_shell->app.embedded_files,
+  auto page = context::handle_page_request(*g_shell->app.embedded_files,
                                                  std::string(path_after_origin(uri, kAppOrigin).value_or("")));
   finish_request(request, page.status, page.content_type,
-                 {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}}, page.body);
+                 {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}}, std::move(page.body));
 }
 
 }  // namespace vantrel::shell::gtk

@@ -4,11 +4,24 @@
 
 namespace vantrel::shell::gtk {
 
+namespace {
+
+void free_body(gpointer body) { delete static_cast<std::string*>(body); }
+
+// The body's bytes, owned by the GBytes from here on: a large answer is not copied once more on its way out.
+GBytes* bytes_taking(std::string body) {
+  auto* held = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(held->data(), held->size(), free_body, held);
+}
+
+}  // namespace
+
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-                    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body) {
+  const auto size = static_cast<gint64>(body.size());
+  GBytes* bytes = bytes_taking(std::move(body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   std::string type = content_type;

@@ -9,8 +9,8 @@
 
 namespace vantrel::shell::gtk {
 
-// A "Content-Type" among `headers` wins over `content_type`.
+// A "Content-Type" among `headers` wins over `content_type`. The body is handed to WebKit as it is, not copied.
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-                    const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body);
+                    const std::vector<std::pair<std::string, std::string>>& headers, std::string body);
 
 }  // namespace vantrel::shell::gtk
