@@ -1,11 +1,15 @@
-// libFuzzer target: arbitrary JSON bodies for "plugin:sql|execute", "select", "load" and "close" through the
-// dispatcher into the real SQL service on a temporary folder. Must never crash, and must reply exactly once.
-#include <fuzzer/FuzzedDataProvider.h>
+// libFuzzer target: SQL commands through the dispatcher into the real SQL service on a temporary folder, whose
+// table t holds a row of every storage class. Must never crash, and must reply exactly once.
+// Input: "<command>\n<db>\n<query>\0<values>". The command is execute, select, load or close (any other
+// name sends the rest as the raw body of a select); an empty db is "sqlite:main.db"; values that are not JSON
+// are sent as one text value.
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <string_view>
 
 #include "services/sql/sql_module.h"
 #include "shell/dispatch.h"
@@ -26,7 +30,9 @@ struct World {
     if (!sql->setup()) std::abort();
     modules.add(sql);
     send("load", R"({"db":"sqlite:main.db"})");
-    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE IF NOT EXISTS t(a, b TEXT, c REAL)","values":[]})j");
+    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE IF NOT EXISTS t(a, b TEXT, c REAL); )j"
+                    R"j(INSERT INTO t VALUES (1, 'caf)j" "\xc3\xa9" R"j(', 2.5), (NULL, CAST(x'ff' AS TEXT), -0.0), )j"
+                    R"j((x'00ff', 9223372036854775807, 1e308 * 10)","values":[]})j");
   }
 
   ~World() {
@@ -54,27 +60,42 @@ struct World {
   }
 };
 
+// The next line of `in`, or all that is left.
+std::string_view take_line(std::string_view& in) {
+  const auto end = in.find('\n');
+  std::string_view line = in.substr(0, end);
+  in.remove_prefix(end == std::string_view::npos ? in.size() : end + 1);
+  return line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
-  FuzzedDataProvider in(data, size);
-  // Loads make files: keep them rare, and their names are the service's to refuse.
-  const char* command = in.PickValueInArray({"execute", "select", "select", "execute", "select", "close", "load"});
-  std::string body;
-  if (in.ConsumeBool()) {
-    // A well-formed frame around fuzzed SQL and values, so the binding rules are reached.
-    shell::Json args = {{"db", in.ConsumeBool() ? "sqlite:main.db" : in.ConsumeRandomLengthString(20)},
-                        {"query", in.ConsumeRandomLengthString(200)}};
-    std::string values = in.ConsumeRemainingBytesAsString();
-    shell::Json parsed = shell::Json::parse(values, nullptr, false);
-    args["values"] = parsed.is_discarded() ? shell::Json::array({values}) : parsed;
-    body = args.dump(-1, ' ', false, shell::Json::error_handler_t::replace);
-  } else {
-    body = in.ConsumeRemainingBytesAsString();
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  const std::string command(take_line(in));
+  std::string db(take_line(in));
+  if (db.empty()) db = "sqlite:main.db";
+
+  const bool framed = command == "execute" || command == "select" || command == "load" || command == "close";
+  if (!framed) {
+    const shell::Answer answer = world.send("select", std::string(in));
+    if (answer.status != 200 && answer.status != 400) std::abort();
+    return 0;
   }
-  if (std::string_view(command) == "close") body = R"({"db":"sqlite:other.db"})";  // keep main.db loaded
-  shell::Answer answer = world.send(command, body);
+  const auto nul = in.find('\0');
+  const std::string query(in.substr(0, nul));
+  const std::string values_text(nul == std::string_view::npos ? std::string_view() : in.substr(nul + 1));
+  shell::Json values = shell::Json::parse(values_text, nullptr, false);
+  if (values.is_discarded()) values = shell::Json::array({values_text});
+  // Keep main.db loaded: a close names another database.
+  if (command == "close" && db == "sqlite:main.db") db = "sqlite:other.db";
+
+  shell::Json args = {{"db", db}, {"query", query}, {"values", values}};
+  const shell::Answer answer = world.send(command, args.dump(-1, ' ', false, shell::Json::error_handler_t::replace));
   if (answer.status != 200 && answer.status != 400) std::abort();
+  // A loaded database keeps a worker thread per connection: close it again so loads cannot pile up threads.
+  if (command == "load" && answer.status == 200 && db != "sqlite:main.db")
+    world.send("close", shell::Json{{"db", db}}.dump(-1, ' ', false, shell::Json::error_handler_t::replace));
   return 0;
 }

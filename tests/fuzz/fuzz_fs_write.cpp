@@ -1,0 +1,152 @@
+// libFuzzer target: "plugin:fs|write_file" through the dispatcher into the real file service, writing into a
+// scratch Downloads folder that holds links out of it, and the same path through the component walk.
+// Nothing outside Downloads may change, no written file may carry more than its permission bits, and every
+// request is answered exactly once. Input: "<path header>\n<options header>\n<body>" (an empty options line
+// sends no options header).
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string_view>
+
+#include "core/text.h"
+#include "platform/files.h"
+#include "services/fs/fs_module.h"
+#include "shell/dispatch.h"
+
+namespace {
+
+using namespace vantrel;
+namespace stdfs = std::filesystem;
+
+constexpr std::string_view kSentinel = "the user's own file";
+
+std::string read(const stdfs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct World {
+  context::PermissionAuthority authority{context::permission_manifests(), context::command_grant()};
+  shell::ModuleRegistry modules;
+  stdfs::path root, home, downloads, outside;
+
+  World() {
+    // In memory where it can be: every write is synced, and a disk makes that the whole cost of a run.
+    std::error_code ec;
+    const stdfs::path scratch = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
+    std::string tmpl = (scratch / "vantrel-fuzz-fs-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    root = tmpl;
+    home = root / "home";
+    downloads = home / "Downloads";
+    outside = root / "outside";
+    stdfs::create_directories(outside);
+    stdfs::create_directories(home);
+    std::ofstream(outside / "sentinel") << kSentinel;
+    std::ofstream(home / ".bashrc") << kSentinel;
+    services::fs::FsFolders folders{[this]() -> Result<stdfs::path> { return home; },
+                                    [this]() -> Result<stdfs::path> { return downloads; }};
+    modules.add(services::fs::make_fs_module(
+        std::shared_ptr<const context::PermissionAuthority>(&authority, [](auto*) {}), folders));
+    reset_downloads();
+  }
+
+  ~World() {
+    for (const auto& module : modules.modules()) module->exit();
+    std::error_code ec;
+    stdfs::remove_all(root, ec);
+  }
+
+  // Downloads as each input finds it: a sub-folder, a file, and links out of it and within it.
+  void reset_downloads() {
+    std::error_code ec;
+    stdfs::remove_all(downloads, ec);
+    stdfs::create_directories(downloads / "sub");
+    std::ofstream(downloads / "sub" / "target.txt") << "inside";
+    stdfs::create_directory_symlink(outside, downloads / "linkdir");
+    stdfs::create_directory_symlink("../../outside", downloads / "relative-linkdir");
+    stdfs::create_symlink(outside / "sentinel", downloads / "filelink");
+    stdfs::create_symlink(home / ".bashrc", downloads / "bashrc-link");
+    stdfs::create_symlink("sub/target.txt", downloads / "inside-link");
+    stdfs::create_symlink(outside / "dangling", downloads / "dangling-link");
+  }
+
+  // Nothing outside Downloads changed, and no file below it has more than permission bits.
+  void check_untouched() const {
+    if (read(outside / "sentinel") != kSentinel || read(home / ".bashrc") != kSentinel) std::abort();
+    if (std::distance(stdfs::directory_iterator(outside), stdfs::directory_iterator()) != 1) std::abort();
+    if (std::distance(stdfs::directory_iterator(home), stdfs::directory_iterator()) != 2) std::abort();
+    for (const auto& entry : stdfs::recursive_directory_iterator(downloads)) {
+      struct stat st {};
+      if (::lstat(entry.path().c_str(), &st) != 0) std::abort();
+      if (S_ISREG(st.st_mode) && (st.st_mode & 07000) != 0) std::abort();
+    }
+  }
+
+  shell::Answer send(std::string path, std::optional<std::string> options, std::string body) {
+    shell::Request r;
+    r.method = "POST";
+    r.path = "/plugin%3Afs%7Cwrite_file";
+    r.headers = {{"Content-Type", "application/octet-stream"}, {"Vantrel-Invoke-Key", "k"},
+                 {"Origin", "vantrel://localhost"}, {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"},
+                 {"path", std::move(path)}};
+    if (options) r.headers.emplace_back("options", std::move(*options));
+    r.body = std::move(body);
+    r.window_label = r.webview_label = "main";
+    auto done = std::make_shared<std::promise<shell::Answer>>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    shell::dispatch(r, shell::Context{"k", "vantrel://localhost", &authority, &modules},
+                    [done, calls](shell::Answer a) {
+                      if (calls->fetch_add(1) != 0) std::abort();
+                      done->set_value(std::move(a));
+                    });
+    return done->get_future().get();
+  }
+};
+
+std::string_view take_line(std::string_view& in) {
+  const auto end = in.find('\n');
+  std::string_view line = in.substr(0, end);
+  in.remove_prefix(end == std::string_view::npos ? in.size() : end + 1);
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  const std::string path(take_line(in));
+  const std::string options(take_line(in));
+  const std::string body(in);
+
+  const shell::Answer answer = world.send(path, options.empty() ? std::nullopt : std::optional(options), body);
+  if (answer.status != 200 && answer.status != 400) std::abort();
+  world.check_untouched();
+
+  // The same target through the walk that stands in for the kernel's resolution.
+  const std::string decoded = *core::percent_decode(path, core::BadEscape::Keep);
+  const auto target = services::fs::resolve_target(decoded, world.downloads, world.authority.global_scope("fs"),
+                                                   {world.home, world.downloads});
+  if (target) {
+    const auto parsed = services::fs::parse_write_options(options);
+    platform::FileWriteOptions file;
+    file.append = parsed.append;
+    file.create = parsed.create;
+    file.create_new = parsed.create_new;
+    file.mode = parsed.mode;
+    (void)platform::write_file_beneath(target.value().base, target.value().relative, body, file,
+                                       platform::Resolution::Walk);
+    world.check_untouched();
+  }
+  world.reset_downloads();
+  return 0;
+}
