@@ -6,18 +6,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string_view>
 
 #include "core/text.h"
+#include "fuzz_bridge.h"
 #include "platform/files.h"
 #include "services/fs/fs_module.h"
-#include "shell/dispatch.h"
 
 namespace {
 
@@ -92,40 +90,20 @@ struct World {
   }
 
   shell::Answer send(std::string path, std::optional<std::string> options, std::string body) {
-    shell::Request r;
-    r.method = "POST";
-    r.path = "/plugin%3Afs%7Cwrite_file";
-    r.headers = {{"Content-Type", "application/octet-stream"}, {"Vantrel-Invoke-Key", "k"},
-                 {"Origin", "vantrel://localhost"}, {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"},
-                 {"path", std::move(path)}};
-    if (options) r.headers.emplace_back("options", std::move(*options));
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    auto done = std::make_shared<std::promise<shell::Answer>>();
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    shell::dispatch(r, shell::Context{"k", "vantrel://localhost", &authority, &modules},
-                    [done, calls](shell::Answer a) {
-                      if (calls->fetch_add(1) != 0) std::abort();
-                      done->set_value(std::move(a));
-                    });
-    return done->get_future().get();
+    std::vector<std::pair<std::string, std::string>> headers = {{"path", std::move(path)}};
+    if (options) headers.emplace_back("options", std::move(*options));
+    return fuzz::send(authority, modules, "fs", "write_file", std::move(body), "application/octet-stream",
+                      std::move(headers));
   }
 };
-
-std::string_view take_line(std::string_view& in) {
-  const auto end = in.find('\n');
-  std::string_view line = in.substr(0, end);
-  in.remove_prefix(end == std::string_view::npos ? in.size() : end + 1);
-  return line;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  const std::string path(take_line(in));
-  const std::string options(take_line(in));
+  const std::string path(fuzz::take_line(in));
+  const std::string options(fuzz::take_line(in));
   const std::string body(in);
 
   const shell::Answer answer = world.send(path, options.empty() ? std::nullopt : std::optional(options), body);

@@ -5,14 +5,12 @@
 // are sent as one text value.
 #include <stdlib.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <string_view>
 
+#include "fuzz_bridge.h"
 #include "services/sql/sql_module.h"
-#include "shell/dispatch.h"
 
 namespace {
 
@@ -42,39 +40,17 @@ struct World {
   }
 
   shell::Answer send(const std::string& command, std::string body) {
-    shell::Request r;
-    r.method = "POST";
-    r.path = "/plugin%3Asql%7C" + command;
-    r.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "k"}, {"Origin", "vantrel://localhost"},
-                 {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}};
-    r.body = std::move(body);
-    r.window_label = r.webview_label = "main";
-    auto done = std::make_shared<std::promise<shell::Answer>>();
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    shell::dispatch(r, shell::Context{"k", "vantrel://localhost", &authority, &modules},
-                    [done, calls](shell::Answer a) {
-                      if (calls->fetch_add(1) != 0) std::abort();
-                      done->set_value(std::move(a));
-                    });
-    return done->get_future().get();
+    return fuzz::send(authority, modules, "sql", command, std::move(body), "application/json");
   }
 };
-
-// The next line of `in`, or all that is left.
-std::string_view take_line(std::string_view& in) {
-  const auto end = in.find('\n');
-  std::string_view line = in.substr(0, end);
-  in.remove_prefix(end == std::string_view::npos ? in.size() : end + 1);
-  return line;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  const std::string command(take_line(in));
-  std::string db(take_line(in));
+  const std::string command(fuzz::take_line(in));
+  std::string db(fuzz::take_line(in));
   if (db.empty()) db = "sqlite:main.db";
 
   const bool framed = command == "execute" || command == "select" || command == "load" || command == "close";
