@@ -18,6 +18,7 @@ const closeWindow = `setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:wind
 // BENCH_VARIANT, for profiling only: "quiet" drops the page's console output, "still" stops its animations.
 const variants = {
   quiet: `for (const kind of ['log', 'warn', 'error', 'info']) console[kind] = () => {};`,
+  layer: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { will-change: transform; }' }));`,
   still: `document.head.append(Object.assign(document.createElement('style'), { textContent: '* { animation: none !important; }' }));`,
 }; const variant = (process.env.BENCH_VARIANT ?? '').split(',').map((v) => variants[v] ?? '').join('\n');
 const demoProbe = `
