@@ -47,7 +47,8 @@ function freshFolders(extraEnv = {}) {
     XDG_CACHE_HOME: join(dir, 'cache'),
     NO_AT_BRIDGE: '1',
   };
-  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true }) };
+  // A web process still ending may write its shader cache meanwhile: retry the removal.
+  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
 }
 
 /** Starts `exe` with a probe; answers the probe's JSON and the time the process was started (ms since epoch). */
