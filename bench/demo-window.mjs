@@ -2,10 +2,13 @@
 // the same inserts sent straight over the bridge by a page script. Prints each median and their ratio.
 // Run: BUILD_DIR=build BENCH_RUNS=3 node bench/demo-window.mjs   (needs the `vantrel-probe` target built)
 // BENCH_BEFORE=path/to/an/older/vantrel-probe adds that build's demo to each round, to show what a change moved.
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { freshFolders, reexecUnderXvfb, runProbe } from './window-run.mjs';
+
+reexecUnderXvfb(import.meta.url);
 
 const buildDir = resolve(process.env.BUILD_DIR ?? 'build');
 const runs = Number(process.env.BENCH_RUNS ?? 3);
@@ -53,37 +56,11 @@ const floorProbe = (schema, inserts) => `
   return { ms, inserts: inserts.length };
 `;
 
-function startXvfb() {
-  const display = `:${90 + (process.pid % 100)}`;
-  const server = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  return { display, server };
-}
-
-/** One start of the probe build on fresh XDG folders; resolves with the probe's JSON and the data folder. */
-function runWindow(display, probeSource, name, executable = probe) {
-  const dir = mkdtempSync(join(work, `${name}-`));
-  const probeFile = join(dir, 'probe.js');
-  writeFileSync(probeFile, probeSource);
-  const env = {
-    ...process.env,
-    DISPLAY: display,
-    HOME: dir,
-    XDG_CONFIG_HOME: join(dir, 'config'),
-    XDG_DATA_HOME: join(dir, 'data'),
-    XDG_CACHE_HOME: join(dir, 'cache'),
-    NO_AT_BRIDGE: '1',
-    VANTREL_TEST_PROBE: probeFile,
-  };
-  return new Promise((ok, fail) => {
-    const child = spawn('timeout', ['600', executable], { env, stdio: ['ignore', 'pipe', 'ignore'] });
-    let out = '';
-    child.stdout.setEncoding('utf8').on('data', (chunk) => (out += chunk));
-    child.on('exit', (code) => {
-      const line = out.split('\n').find((l) => l.startsWith('probe: '));
-      if (!line) return fail(new Error(`${name}: no probe answer (exit ${code}): ${out.slice(-500)}`));
-      ok({ result: JSON.parse(line.slice('probe: '.length)), db: join(dir, 'config', 'com.vantrel-app.app', 'main.db') });
-    });
-  });
+/** One start of a probe build on fresh XDG folders under `work`; resolves with the probe's JSON and the logbook. */
+async function runWindow(probeSource, name, executable = probe) {
+  const { dir, env } = freshFolders(`${name}-`, {}, work);
+  const { result } = await runProbe(executable, env, probeSource);
+  return { result, db: join(dir, 'config', 'com.vantrel-app.app', 'main.db') };
 }
 
 const sqlite = (db, ...args) => execFileSync('sqlite3', [...args, db], { encoding: 'utf8', maxBuffer: 64 << 20 });
@@ -121,30 +98,27 @@ function schemaOf(db) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const { display, server } = startXvfb();
 const demo = [];
 const floor = [];
 const older = [];
 try {
-  await new Promise((done) => setTimeout(done, 500));
   let floorSource;
   for (let run = 0; run < runs; run++) {
-    const { result, db } = await runWindow(display, demoProbe, `demo${run}`);
+    const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
     console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms`, JSON.stringify(result.marks));
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
     if (before) {
-      const { result: old } = await runWindow(display, demoProbe, `before${run}`, before);
+      const { result: old } = await runWindow(demoProbe, `before${run}`, before);
       older.push(old);
       console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
     }
-    const { result: base } = await runWindow(display, floorSource, `floor${run}`);
+    const { result: base } = await runWindow(floorSource, `floor${run}`);
     floor.push(base);
     console.error(`floor ${run + 1}: ${base.inserts} inserts, ${base.ms.toFixed(0)} ms`);
   }
 } finally {
-  server.kill();
   // The web processes may still be writing their caches as the window closes.
   rmSync(work, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }

@@ -3,11 +3,12 @@
 // memory of all processes idle on the first page (PSS), the small command round trip, the large answer.
 // Prints each figure's median over the rounds and its ratio to the floor.
 // Usage: node bench/desktop-floor.mjs [BUILD_DIR] [ROUNDS] [FIGURES]   (FIGURES: start,memory,roundtrip)
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freshFolders, reexecUnderXvfb, runProbe as runWindowProbe } from './window-run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [buildArg = 'build', roundsArg = '7', figuresArg = 'start,memory,roundtrip'] = process.argv.slice(2);
@@ -16,13 +17,7 @@ const rounds = Number(roundsArg);
 const figures = new Set(figuresArg.split(','));
 const IDLE_MS = Number(process.env.BENCH_IDLE_MS ?? 8000);
 
-if (!process.env.VANTREL_UNDER_XVFB) {
-  const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
-    stdio: 'inherit',
-    env: { ...process.env, VANTREL_UNDER_XVFB: '1' },
-  });
-  process.exit(run.status ?? 1);
-}
+reexecUnderXvfb(import.meta.url);
 
 const probe = (name) => join(here, 'desktop-probes', name);
 // BENCH_LIKE_FOR_LIKE=1 gives the floor the engine choice the product makes for itself (painting on the CPU).
@@ -35,41 +30,11 @@ const programs = {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 
-/** A new HOME and XDG folders, removed with `done()`. */
-function freshFolders(extraEnv = {}) {
-  const dir = mkdtempSync(join(tmpdir(), 'vantrel-bench-desktop-'));
-  const env = {
-    ...process.env,
-    ...extraEnv,
-    HOME: dir,
-    XDG_CONFIG_HOME: join(dir, 'config'),
-    XDG_DATA_HOME: join(dir, 'data'),
-    XDG_CACHE_HOME: join(dir, 'cache'),
-    NO_AT_BRIDGE: '1',
-  };
-  // A web process still ending may write its shader cache meanwhile: retry the removal.
-  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
-}
-
-/** Starts `exe` with a probe; answers the probe's JSON and the time the process was started (ms since epoch). */
+/** Starts `exe` with one of the probes below; answers the probe's JSON and the time the process was started. */
 function runProbe(exe, probeVar, file, extraEnv = {}) {
-  const { dir, env, done } = freshFolders(extraEnv);
-  const script = join(dir, 'probe.js');
-  writeFileSync(script, readFileSync(probe('common.js'), 'utf8') + readFileSync(probe(file), 'utf8'));
-  return new Promise((resolveRun, reject) => {
-    const started = Date.now();
-    const child = spawn(exe, [], { env: { ...env, [probeVar]: script }, stdio: ['ignore', 'pipe', 'ignore'] });
-    let out = '';
-    child.stdout.on('data', (chunk) => (out += chunk));
-    const timer = setTimeout(() => child.kill('SIGKILL'), 180_000);
-    child.on('exit', () => {
-      clearTimeout(timer);
-      done();
-      const line = out.split('\n').find((l) => l.startsWith('probe: '));
-      if (!line) reject(new Error(`${exe}: no probe answer (${out.trim() || 'no output'})`));
-      else resolveRun({ started, result: JSON.parse(line.slice(7)) });
-    });
-  });
+  const { env, done } = freshFolders('vantrel-bench-desktop-', extraEnv);
+  const source = readFileSync(probe('common.js'), 'utf8') + readFileSync(probe(file), 'utf8');
+  return runWindowProbe(exe, env, source, { probeVar, timeoutMs: 180_000 }).finally(done);
 }
 
 function descendants(pid) {
@@ -104,7 +69,7 @@ const comm = (pid) => {
 
 /** PSS of the process and all below it once idle on its first page: the median of 3 samples, with a breakdown. */
 async function idleMemory(exe, extraEnv = {}) {
-  const { env, done } = freshFolders(extraEnv);
+  const { env, done } = freshFolders('vantrel-bench-desktop-', extraEnv);
   const child = spawn(exe, [], { env, stdio: 'ignore' });
   await sleep(IDLE_MS);
   const samples = [];

@@ -2,26 +2,21 @@
 // bridge, on a logbook of one and ten years written beforehand into main.db. For each statistics view it splits
 // the time into the bridge's share (the select: host, JSON, transfer, parse) and the page's (grouping, sorting).
 // Run: node bench/logbook-bridge.mjs [BUILD_DIR] [RUNS]   (BENCH_YEARS=1,10 by default)
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { makeSessions } from './logbook-data.mjs';
+import { freshFolders, reexecUnderXvfb, runProbe } from './window-run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
 const [buildArg = 'build', runsArg = '5'] = process.argv.slice(2);
 const buildDir = resolve(buildArg);
 
-if (!process.env.VANTREL_UNDER_XVFB) {
-  const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)], {
-    stdio: 'inherit',
-    env: { ...process.env, VANTREL_UNDER_XVFB: '1', TZ: process.env.TZ ?? 'Europe/Paris' },
-  });
-  process.exit(run.status ?? 1);
-}
+reexecUnderXvfb(import.meta.url, { TZ: process.env.TZ ?? 'Europe/Paris' });
 
 // The page's own modules, bundled for the probe: the statements as the views build them, and their counting.
 const probeModules = `
@@ -125,25 +120,15 @@ async function loadMigrations() {
 const code = await bundle();
 const results = [];
 for (const years of (process.env.BENCH_YEARS ?? '1,10').split(',').map(Number)) {
-  const dir = mkdtempSync(join(tmpdir(), 'vantrel-bench-bridge-'));
+  const { dir, env, done } = freshFolders('vantrel-bench-bridge-');
   try {
     const config = join(dir, 'config', 'com.vantrel-app.app');
     mkdirSync(config, { recursive: true });
     await writeLogbook(join(config, 'main.db'), years);
-    const probeFile = join(dir, 'probe.js');
-    writeFileSync(probeFile, `${code}\n${probeBody(Number(runsArg))}`);
-    const env = { ...process.env, HOME: dir, XDG_CONFIG_HOME: join(dir, 'config'), XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache'), NO_AT_BRIDGE: '1', VANTREL_TEST_PROBE: probeFile };
-    const out = await new Promise((done) => {
-      const child = spawn(join(buildDir, 'vantrel-probe'), [], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-      let text = '';
-      child.stdout.on('data', (c) => (text += c));
-      child.on('exit', () => done(text));
-    });
-    const line = out.split('\n').find((l) => l.startsWith('probe: '));
-    if (!line) throw new Error(`no probe answer: ${out}`);
-    results.push({ years, ...JSON.parse(line.slice(7)) });
+    const { result } = await runProbe(join(buildDir, 'vantrel-probe'), env, `${code}\n${probeBody(Number(runsArg))}`, { stderr: 'inherit' });
+    results.push({ years, ...result });
   } finally {
-    rmSync(dir, { recursive: true, force: true });
+    done();
   }
 }
 

@@ -1,0 +1,55 @@
+// Starting a window build on fresh folders with a page probe: shared by the benches that run the real window
+// (and the floor program, which reads its probe the same way and answers with the same "probe: " line).
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+/** Runs the calling script again under an Xvfb of its own and exits with its code, unless already under one. */
+export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
+  if (process.env.VANTREL_UNDER_XVFB) return;
+  const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)], {
+    stdio: 'inherit',
+    env: { ...process.env, ...extraEnv, VANTREL_UNDER_XVFB: '1' },
+  });
+  process.exit(run.status ?? 1);
+}
+
+/** A new HOME with its XDG folders under `base`; `done()` removes it. */
+export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
+  const dir = mkdtempSync(join(base, prefix));
+  const env = {
+    ...process.env,
+    ...extraEnv,
+    HOME: dir,
+    XDG_CONFIG_HOME: join(dir, 'config'),
+    XDG_DATA_HOME: join(dir, 'data'),
+    XDG_CACHE_HOME: join(dir, 'cache'),
+    NO_AT_BRIDGE: '1',
+  };
+  // A web process still ending may write its shader cache meanwhile: retry the removal.
+  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
+}
+
+/**
+ * Starts `exe` in the folders of `env` with the page probe `source` (the body of an async function the window
+ * runs once its page has loaded); resolves with the probe's JSON answer and the time the process was started.
+ */
+export function runProbe(exe, env, source, { probeVar = 'VANTREL_TEST_PROBE', timeoutMs = 600_000, stderr = 'ignore' } = {}) {
+  const script = join(env.HOME, 'probe.js');
+  writeFileSync(script, source);
+  return new Promise((resolveRun, reject) => {
+    const started = Date.now();
+    const child = spawn(exe, [], { env: { ...env, [probeVar]: script }, stdio: ['ignore', 'pipe', stderr] });
+    let out = '';
+    child.stdout.setEncoding('utf8').on('data', (chunk) => (out += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      const line = out.split('\n').find((l) => l.startsWith('probe: '));
+      if (!line) reject(new Error(`${exe}: no probe answer (exit ${code}): ${out.slice(-500).trim() || 'no output'}`));
+      else resolveRun({ started, result: JSON.parse(line.slice('probe: '.length)) });
+    });
+  });
+}
