@@ -55,8 +55,8 @@ export interface ExportLookups {
   getIncident(id: string): Incident | undefined;
 }
 
-/** An unknown or unreadable time is an empty cell, so one damaged row never stops the export. */
-const dateText = (d: Date | null | undefined) => (d && !Number.isNaN(d.getTime()) ? toLocalDateTimeString(d) : '');
+/** An unknown time (the history reads an unreadable one as null) is an empty cell. */
+const dateText = (d: Date | null | undefined) => (d ? toLocalDateTimeString(d) : '');
 
 export function toSessionExportRow(session: ExportableSession, lookups: ExportLookups): SessionExportRow {
   const incidentId = session.incidentId ?? '';

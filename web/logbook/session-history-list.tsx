@@ -4,17 +4,15 @@ import { formatTimeFr } from '@/model/dates';
 import { Loader } from '@/shell/ui/loader';
 import { formatDurationHoursMinutes, type LogbookSession } from './logbook-session';
 
-/** A time the logbook does not hold as a date reads as unknown, as a missing end does. */
-const known = (d: Date | null): d is Date => d !== null && !Number.isNaN(d.getTime());
-
+/** A null time (none, or not held as a date by the logbook) reads as unknown. */
 export function SessionTimeCell({ start, end }: { start: Date | null; end: Date | null }) {
   return (
     <div className="flex flex-col text-right text-xs">
-      <span>{known(start) ? start.toLocaleDateString() : 'Date inconnue'}</span>
+      <span>{start ? start.toLocaleDateString() : 'Date inconnue'}</span>
       <span>
-        {known(start) ? formatTimeFr(start) : 'XX:XX'} - {known(end) ? formatTimeFr(end) : 'XX:XX'}
+        {start ? formatTimeFr(start) : 'XX:XX'} - {end ? formatTimeFr(end) : 'XX:XX'}
       </span>
-      <span>{formatDurationHoursMinutes(known(start) && known(end) ? end.getTime() - start.getTime() : 0)}</span>
+      <span>{formatDurationHoursMinutes(start && end ? end.getTime() - start.getTime() : 0)}</span>
     </div>
   );
 }
