@@ -115,12 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto target = services::fs::resolve_target(decoded, world.downloads, world.authority.global_scope("fs"),
                                                    {world.home, world.downloads});
   if (target) {
-    const auto parsed = services::fs::parse_write_options(options);
-    platform::FileWriteOptions file;
-    file.append = parsed.append;
-    file.create = parsed.create;
-    file.create_new = parsed.create_new;
-    file.mode = parsed.mode;
+    const auto file = services::fs::file_options(services::fs::parse_write_options(options));
     (void)platform::write_file_beneath(target.value().base, target.value().relative, body, file,
                                        platform::Resolution::Walk);
     world.check_untouched();

@@ -122,6 +122,13 @@ class OptionsReader final : public nlohmann::json_sax<Json> {
   std::string key_;
 };
 
+Error io_failure(const WriteTarget& target, const Error& error) {
+  const char* what = error.code == "open" ? "failed to open file at path: " : "failed to write bytes to file at path: ";
+  return Error{"io", what + target.full.string() + " with error: " + error.text, error.system_error};
+}
+
+}  // namespace
+
 platform::FileWriteOptions file_options(const WriteOptions& options) {
   platform::FileWriteOptions file;
   file.append = options.append;
@@ -130,13 +137,6 @@ platform::FileWriteOptions file_options(const WriteOptions& options) {
   file.mode = options.mode;
   return file;
 }
-
-Error io_failure(const WriteTarget& target, const Error& error) {
-  const char* what = error.code == "open" ? "failed to open file at path: " : "failed to write bytes to file at path: ";
-  return Error{"io", what + target.full.string() + " with error: " + error.text, error.system_error};
-}
-
-}  // namespace
 
 FsFolders system_folders() { return FsFolders{platform::home_dir, platform::download_dir}; }
 

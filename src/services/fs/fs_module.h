@@ -12,6 +12,7 @@
 
 #include "context/permission_authority.h"
 #include "core/result.h"
+#include "platform/files.h"
 #include "shell/service_module.h"
 
 namespace vantrel::services::fs {
@@ -46,6 +47,9 @@ struct WriteOptions {
   std::optional<unsigned> mode;  // only its permission bits are used
 };
 WriteOptions parse_write_options(std::optional<std::string_view> header);
+
+// The writer's options for what the header asked.
+platform::FileWriteOptions file_options(const WriteOptions& options);
 
 // A checked target: `relative` below `base`, and the whole path `full` for messages.
 struct WriteTarget {
