@@ -78,6 +78,43 @@ describe('bottom bar', () => {
   });
 });
 
+describe('start', () => {
+  // Each page's code loads apart; a start past the first run must still draw its page in the very first paint.
+  it('past the first run, draws the bottom bar and the boathouse page in the first content of the root', async () => {
+    const a = await openClub();
+    await a.context.addInitScript(() => {
+      const seen: string[] = [];
+      (window as unknown as { rootTexts: string[] }).rootTexts = seen;
+      new MutationObserver(() => {
+        const text = document.getElementById('root')?.textContent ?? '';
+        if (text && seen[seen.length - 1] !== text) seen.push(text);
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    });
+    await a.reload();
+    await a.page.getByRole('button', { name: 'Boathouse' }).waitFor();
+    await a.page.getByText('Skiff').first().waitFor();
+    const texts = await a.page.evaluate(() => (window as unknown as { rootTexts: string[] }).rootTexts);
+    expect(texts[0]).toContain('Gestion');
+    expect(texts[0]).toContain('Skiff');
+    expect(texts.join('\n')).not.toMatch(/Chargement|Configurez votre application/);
+  });
+
+  it('on the first run, loads no page before the club is set up, then shows the boathouse page', async () => {
+    app = await openApp();
+    const scripts: string[] = [];
+    app.page.on('request', (r) => r.resourceType() === 'script' && scripts.push(r.url()));
+    const { page } = app;
+    await page.getByRole('heading', { name: 'Configurez votre application' }).waitFor();
+    expect(scripts.filter((url) => /page-[\w-]+\.js$/.test(url))).toEqual([]);
+    await page.getByLabel('Mot de passe').fill(PASSWORD);
+    await page.getByLabel('Bateaux').fill('Skiff');
+    await page.getByLabel('Rameurs').fill('Alice');
+    await page.getByRole('button', { name: /Valider les informations/ }).click();
+    await page.getByRole('button', { name: 'Boathouse' }).waitFor();
+    await page.getByText('Skiff').first().waitFor();
+  });
+});
+
 describe('toasts', () => {
   // Sonner's light palette of each kind, as the engine resolves it.
   const resolved = (a: AppUnderTest, colour: string) =>

@@ -1,12 +1,12 @@
 import { act, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast as sonnerToast } from 'sonner';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
 import { useNavigationStore } from '@/shell/navigation-store';
 import { answerPrompt, queryAdminPrompt, renderWithHosts, setStoredPassword } from '@/shell/test-support';
-import { App } from './app';
+import { App, preloadPages } from './app';
 
 // The pages are their owners' to test; here they only need to say which one is shown, or to fail drawing.
 const broken = vi.hoisted(() => ({ logbook: false, bottomBar: false }));
@@ -23,6 +23,9 @@ vi.mock('@/shell/bottom-bar', async (original) => {
 });
 vi.mock('@/settings/management-page', () => ({ ParametersPage: () => <h1>page parameters</h1> }));
 vi.mock('@/database/session-database-repository', () => ({ SessionDatabaseRepository: class {} }));
+
+// The pages' code loads apart; loaded once, every page draws within the first render.
+beforeAll(() => preloadPages());
 
 beforeEach(() => {
   broken.logbook = false;

@@ -8,11 +8,26 @@ import { MenuBar } from '@/shell/bottom-bar';
 import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
 import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
-import { BoathousePage } from '@/outings/boathouse-page';
-import { LogbookPage } from '@/logbook/logbook-page';
-import { ParametersPage } from '@/settings/management-page';
 import { ErrorBoundary } from './error-boundary';
 import { OnboardingPage } from './first-run-page';
+import { lazyPage } from './lazy-page';
+
+// The pages' code loads apart: a start on the first-run page needs none of it.
+const BoathousePage = lazyPage(() => import('@/outings/boathouse-page').then((module) => module.BoathousePage));
+const LogbookPage = lazyPage(() => import('@/logbook/logbook-page').then((module) => module.LogbookPage));
+const ParametersPage = lazyPage(() => import('@/settings/management-page').then((module) => module.ParametersPage));
+
+/** Loads the code of one page, or of all three: the root draws a loaded page within its first render. */
+export function preloadPage(page: PageKey): Promise<void> {
+  return matchEnum(page, {
+    boathouse: () => BoathousePage.preload(),
+    logbook: () => LogbookPage.preload(),
+    parameters: () => ParametersPage.preload(),
+  });
+}
+export async function preloadPages(): Promise<void> {
+  await Promise.all([BoathousePage.preload(), LogbookPage.preload(), ParametersPage.preload()]);
+}
 
 export function AppLayout({ children }: { children: ReactNode }) {
   return (
