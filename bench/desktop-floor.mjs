@@ -3,6 +3,8 @@
 // memory of all processes idle on the first page (PSS), the small command round trip, the large answer.
 // Prints each figure's median over the rounds and its ratio to the floor.
 // Usage: node bench/desktop-floor.mjs [BUILD_DIR] [ROUNDS] [FIGURES]   (FIGURES: start,memory,roundtrip)
+// BENCH_BEFORE=DIR also runs the vantrel-probe and vantrel of an older build in DIR in the same rounds, so a
+// change is read against the build before it on the same machine at the same moment.
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -26,6 +28,9 @@ const programs = {
   floor: { exe: join(build, 'vantrel-webkit-floor'), env: floorEnv, probeVar: 'FLOOR_PROBE', paint: 'floor-paint.js', trip: 'floor-roundtrip.js' },
   vantrel: { exe: join(build, 'vantrel-probe'), idleExe: join(build, 'vantrel'), probeVar: 'VANTREL_TEST_PROBE', paint: 'vantrel-paint.js', trip: 'vantrel-roundtrip.js' },
 };
+const before = process.env.BENCH_BEFORE ? resolve(process.env.BENCH_BEFORE) : undefined;
+if (before) programs.before = { ...programs.vantrel, exe: join(before, 'vantrel-probe'), idleExe: join(before, 'vantrel') };
+const sides = Object.keys(programs);
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
@@ -88,32 +93,32 @@ async function idleMemory(exe, extraEnv = {}) {
   return { total: median(samples) / 1024, parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])) };
 }
 
-const results = { floor: {}, vantrel: {} };
+const results = Object.fromEntries(sides.map((w) => [w, {}]));
 const push = (who, key, value) => (results[who][key] ??= []).push(value);
 
 for (let round = 0; round < rounds; round++) {
   // Alternate who goes first, so a slow moment of the machine does not always fall on the same side.
-  const order = round % 2 === 0 ? ['floor', 'vantrel'] : ['vantrel', 'floor'];
-  for (const who of order) {
-    const p = programs[who];
+  const order = round % 2 === 0 ? sides : [...sides].reverse();
+  for (const w of order) {
+    const p = programs[w];
     if (figures.has('start')) {
       const { started, result } = await runProbe(p.exe, p.probeVar, p.paint, p.env);
-      push(who, 'start', result.painted - started);
-      push(who, 'toNavigation', result.navigationStart - started);
-      push(who, 'toDocument', result.documentAnswered - result.navigationStart);
-      push(who, 'toDomReady', result.domReady - result.documentAnswered);
-      push(who, 'toLoaded', result.loaded - result.domReady);
-      push(who, 'toPainted', result.painted - result.loaded);
-      results[who].resources = result.resources;
+      push(w, 'start', result.painted - started);
+      push(w, 'toNavigation', result.navigationStart - started);
+      push(w, 'toDocument', result.documentAnswered - result.navigationStart);
+      push(w, 'toDomReady', result.domReady - result.documentAnswered);
+      push(w, 'toLoaded', result.loaded - result.domReady);
+      push(w, 'toPainted', result.painted - result.loaded);
+      results[w].resources = result.resources;
     }
     if (figures.has('memory')) {
       const memory = await idleMemory(p.idleExe ?? p.exe, p.env);
-      push(who, 'memory', memory.total);
-      results[who].parts = memory.parts;
+      push(w, 'memory', memory.total);
+      results[w].parts = memory.parts;
     }
     if (figures.has('roundtrip')) {
       const { result } = await runProbe(p.exe, p.probeVar, p.trip, p.env);
-      for (const [key, value] of Object.entries(result)) push(who, key, value);
+      for (const [key, value] of Object.entries(result)) push(w, key, value);
     }
   }
   process.stderr.write(`round ${round + 1} of ${rounds} done, load ${loadavg()[0].toFixed(1)}\n`);
@@ -129,8 +134,12 @@ const lines = [
   '| figure | floor | Vantrel | ratio |',
   '|---|---|---|---|',
 ];
-if (figures.has('start')) lines.push(row('cold start to the first painted page', 'ms', m('floor', 'start'), m('vantrel', 'start')));
-if (figures.has('memory')) lines.push(row('memory of all processes, idle on the first page (PSS)', 'MiB', m('floor', 'memory'), m('vantrel', 'memory')));
+const withBefore = (label, unit, key) => {
+  lines.push(row(label, unit, m('floor', key), m('vantrel', key)));
+  if (before) lines.push(row(`${label}, the build before`, unit, m('floor', key), m('before', key)));
+};
+if (figures.has('start')) withBefore('cold start to the first painted page', 'ms', 'start');
+if (figures.has('memory')) withBefore('memory of all processes, idle on the first page (PSS)', 'MiB', 'memory');
 if (figures.has('roundtrip')) {
   lines.push(row('small command round trip (SELECT 1, 500 in a row)', 'ms', m('floor', 'small'), m('vantrel', 'small')));
   lines.push(row('a command refused before any SQL', 'ms', m('floor', 'small'), m('vantrel', 'refused')));
@@ -152,9 +161,9 @@ if (figures.has('start')) {
   lines.push(
     '',
     'cold start by step (medians, ms): process start to navigation + document answered + DOM ready + load ended + two frames painted',
-    `floor ${steps('floor')}; Vantrel ${steps('vantrel')}`,
+    `floor ${steps('floor')}; Vantrel ${steps('vantrel')}` + (before ? `; the build before ${steps('before')}` : ''),
     `slowest subresources of the last Vantrel start (ms from navigation): ${JSON.stringify(results.vantrel.resources)}`,
   );
 }
-if (figures.has('memory')) lines.push('', `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}`);
+if (figures.has('memory')) lines.push('', `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}` + (before ? `; the build before ${JSON.stringify(results.before.parts)}` : ''));
 console.log(lines.join('\n'));
