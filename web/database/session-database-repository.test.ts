@@ -1,7 +1,11 @@
 import type { MockInstance } from 'vitest';
 import { toast } from '@/shell/toast';
+import { DEMO_CHUNK_SIZE, generateDemoBoats, generateDemoHistory, generateDemoRoutes, generateDemoRowers, splitIntoChunks } from '@/app/demo-data';
 import { resetDatabaseForTests } from './database';
-import { SessionDatabaseRepository, rowersNotSavedText, type SessionToSave } from './session-database-repository';
+import { createQueryProxy } from './proxy';
+import type { RawDatabase } from './raw-database';
+import { DBSessionOnRowers, DBSessions } from './schema';
+import { SessionDatabaseRepository, rowersNotSavedText, toRowerPairs, toSessionRow, type SessionToSave } from './session-database-repository';
 import { fail, installFakeBridge, sql, type FakeBridge } from './testing/fake-bridge';
 
 vi.mock('@/shell/toast', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn() } }));
@@ -149,5 +153,62 @@ describe('saveSessions', () => {
     bridge.on((c) => c.cmd === 'plugin:sql|load', fail('Couldn\u2019t open'));
     await expect(repository.saveSessions([full])).rejects.toBe('Couldn\u2019t open');
     expect(toast.error).toHaveBeenCalledWith('Failed to load database');
+  });
+});
+
+describe('the statements of many calls', () => {
+  /** What the builder sends and logs for each call's two inserts when it builds them itself, one by one. */
+  async function builtOneByOne(calls: SessionToSave[][]) {
+    const sent: unknown[][] = [];
+    const raw: RawDatabase = {
+      db: 'sqlite:main.db',
+      execute: async (query, values = []) => (sent.push([query, [...values]]), { rowsAffected: 0, lastInsertId: 0 }),
+      select: async () => [],
+    };
+    const builder = createQueryProxy(raw);
+    const before = log.mock.calls.length;
+    for (const sessions of calls) {
+      await builder.insert(DBSessions).values(sessions.map(toSessionRow));
+      const pairs = toRowerPairs(sessions);
+      if (pairs.length > 0) await builder.insert(DBSessionOnRowers).values(pairs);
+    }
+    return { sent, lines: log.mock.calls.slice(before).map((c) => c.join(' ')) };
+  }
+
+  const queryLines = (from: number) =>
+    log.mock.calls
+      .slice(from)
+      .map((c) => c.join(' '))
+      .filter((line) => line.startsWith('Query: '));
+
+  it('sends and logs the texts and values the builder writes, whatever the shapes and their order', async () => {
+    const bare = { estimatedEndDateTime: undefined, routeId: undefined, incidentId: undefined, comment: undefined };
+    const calls: SessionToSave[][] = [
+      [full],
+      [{ ...full, id: 's2', ...bare }],
+      [{ ...full, id: 's3' }, { ...full, id: 's4', ...bare, rowerIds: ['r4'] }],
+      [{ ...full, id: 's5', estimatedEndDateTime: '', routeId: null, comment: null, incidentId: '' }],
+      [{ ...full, id: 's6', rowerIds: [] }],
+      [{ ...full, id: 's7' }, { ...full, id: 's8', ...bare, rowerIds: ['r4'] }],
+      [{ ...full, id: 's9', rowerIds: ['r1', 'r2', 'r1'] }],
+      [{ ...full, id: 's10', ...bare }],
+      [{ ...full, id: 's11', comment: 'it\'s "quoted", -- not SQL' }],
+    ];
+    const expected = await builtOneByOne(calls);
+    const from = log.mock.calls.length;
+    for (const sessions of calls) await repository.writeSessions(sessions);
+    expect(statements()).toEqual(expected.sent);
+    expect(queryLines(from)).toEqual(expected.lines);
+  });
+
+  it('sends the demo year chunk by chunk as the builder writes it', async () => {
+    const club = { boats: generateDemoBoats(), rowers: generateDemoRowers(100), routes: generateDemoRoutes(3) };
+    const chunks = splitIntoChunks(generateDemoHistory(club, new Date('2025-03-01T12:00:00Z')), DEMO_CHUNK_SIZE);
+    expect(chunks).toHaveLength(569);
+    const expected = await builtOneByOne(chunks);
+    const from = log.mock.calls.length;
+    for (const chunk of chunks) await repository.writeSessions(chunk);
+    expect(statements()).toEqual(expected.sent);
+    expect(queryLines(from)).toEqual(expected.lines);
   });
 });

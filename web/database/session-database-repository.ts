@@ -3,8 +3,9 @@
 import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
-import { getDatabase } from './database';
-import { eq } from 'drizzle-orm';
+import { getDatabase, type DatabaseResult } from './database';
+import { eq, getTableName, sql } from 'drizzle-orm';
+import type { SQLiteTable } from 'drizzle-orm/sqlite-core';
 import { createQueryProxy, hostFailure } from './proxy';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
@@ -47,6 +48,41 @@ export function toRowerPairs(sessions: readonly SessionToSave[]) {
   return sessions.flatMap((s) => [...new Set(s.rowerIds)].map((rowerId) => ({ sessionId: s.id, rowerId })));
 }
 
+type Row = Record<string, unknown>;
+type PreparedInsert = { run(values: Row): Promise<unknown> };
+
+const preparedInserts = new WeakMap<DatabaseResult['db'], Map<string, PreparedInsert>>();
+// Crews vary in size, so a year of chunks makes a few dozen shapes; past this many the map starts again.
+const maxPreparedShapes = 128;
+
+/**
+ * Inserts the rows with one statement, as `insert(table).values(rows)` would: the builder writes the text of each
+ * shape (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it.
+ * The rows hold plain values only; an empty list goes to the builder, which refuses it.
+ */
+export async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): Promise<void> {
+  if (rows.length === 0) {
+    await database.queryBuilder.insert(table).values([]);
+    return;
+  }
+  const keys = rows.map((row) => Object.keys(row).filter((key) => row[key] !== undefined));
+  const shape = `${getTableName(table)}|${keys.map((given) => given.join(',')).join('|')}`;
+  let shapes = preparedInserts.get(database.db);
+  if (!shapes) preparedInserts.set(database.db, (shapes = new Map()));
+  let prepared = shapes.get(shape);
+  if (!prepared) {
+    const placeholders = keys.map((given, at) => Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])));
+    prepared = database.queryBuilder.insert(table).values(placeholders).prepare();
+    if (shapes.size >= maxPreparedShapes) shapes.clear();
+    shapes.set(shape, prepared);
+  }
+  const values: Row = {};
+  keys.forEach((given, at) => {
+    for (const key of given) values[`${at}.${key}`] = rows[at][key];
+  });
+  await prepared.run(values);
+}
+
 /** How a write went when its sessions were stored: whether their crews were too. */
 export interface SessionsWritten {
   crewsSaved: boolean;
@@ -66,9 +102,9 @@ export class SessionDatabaseRepository {
    * saving many lists can tell the user once. Rejects when the logbook cannot be opened.
    */
   async writeSessions(sessions: SessionToSave[]): Promise<Result<SessionsWritten>> {
-    const { queryBuilder } = await getDatabase();
+    const database = await getDatabase();
     try {
-      await queryBuilder.insert(DBSessions).values(sessions.map(toSessionRow));
+      await insertRows(database, DBSessions, sessions.map(toSessionRow));
     } catch (failure) {
       console.error('❌ Failed to save session(s)');
       console.error(hostFailure(failure));
@@ -79,7 +115,7 @@ export class SessionDatabaseRepository {
     const pairs = toRowerPairs(sessions);
     if (pairs.length > 0) {
       try {
-        await queryBuilder.insert(DBSessionOnRowers).values(pairs);
+        await insertRows(database, DBSessionOnRowers, pairs);
       } catch (failure) {
         console.error('❌ Failed to save rowers on session');
         console.error(hostFailure(failure));

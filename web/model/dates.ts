@@ -8,8 +8,13 @@ export type DateInput = Date | string | number;
 const DATE_TEXT =
   /^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}(?::?\d{2})?)?)?$/i;
 
+const monthDays = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+/** As Date.UTC counts them, which reads the years 0 to 99 as 1900 to 1999. */
 function daysInMonth(year: number, month: number): number {
-  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+  const y = year <= 99 ? 1900 + year : year;
+  const leap = (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+  return month === 2 && leap ? 29 : monthDays[month - 1];
 }
 
 /**
@@ -46,10 +51,14 @@ export function parseDateText(text: string): Date {
     if (oh > 23 || om > 59) return new Date(NaN);
     offsetMinutes = sign * (oh * 60 + om);
   }
-  const utc = new Date(0);
-  utc.setUTCFullYear(year, month - 1, day);
-  utc.setUTCHours(hour, minute, second, ms);
-  return new Date(utc.getTime() - offsetMinutes * 60_000);
+  // Date.UTC would read the years 0 to 99 as 1900 to 1999.
+  let utc = Date.UTC(year, month - 1, day, hour, minute, second, ms);
+  if (year <= 99) {
+    const exact = new Date(utc);
+    exact.setUTCFullYear(year);
+    utc = exact.getTime();
+  }
+  return new Date(utc - offsetMinutes * 60_000);
 }
 
 export function isValidDateText(text: unknown): boolean {
@@ -71,14 +80,15 @@ function validDate(d: DateInput): Date {
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
 
+const localDateText = (date: Date) => `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+
 export function toLocalDateString(d: DateInput): string {
-  const date = validDate(d);
-  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+  return localDateText(validDate(d));
 }
 
 export function toLocalDateTimeString(d: DateInput): LocalDateTimeText {
   const date = validDate(d);
-  return `${toLocalDateString(date)}T${pad2(date.getHours())}:${pad2(date.getMinutes())}`;
+  return `${localDateText(date)}T${pad2(date.getHours())}:${pad2(date.getMinutes())}`;
 }
 
 export function nowAsLocalDateTimeString(): LocalDateTimeText {
