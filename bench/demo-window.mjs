@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { freshFolders, reexecUnderXvfb, runProbe } from './window-run.mjs';
+import { appearSource, freshFolders, reexecUnderXvfb, runProbe } from './window-run.mjs';
 
 reexecUnderXvfb(import.meta.url);
 
@@ -26,11 +26,7 @@ const variants = {
 }; const variant = (process.env.BENCH_VARIANT ?? '').split(',').map((v) => variants[v] ?? '').join('\n');
 const demoProbe = `
   ${variant}
-  const appear = (test) => new Promise((done) => {
-    if (test()) return done();
-    const watch = new MutationObserver(() => { if (test()) { watch.disconnect(); done(); } });
-    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
-  });
+  ${appearSource}
   const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
   await appear(() => button() !== undefined);
   // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.

@@ -53,3 +53,12 @@ export function runProbe(exe, env, source, { probeVar = 'VANTREL_TEST_PROBE', ti
     });
   });
 }
+
+/** Page source for probes: `appear(test)` resolves once `test()` holds, watching the page's changes. */
+export const appearSource = `
+  const appear = (test) => new Promise((done) => {
+    if (test()) return done();
+    const watch = new MutationObserver(() => { if (test()) { watch.disconnect(); done(); } });
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+`;
