@@ -4,7 +4,8 @@
 // Prints each figure's median over the rounds and its ratio to the floor.
 // Usage: node bench/desktop-floor.mjs [BUILD_DIR] [ROUNDS] [FIGURES]   (FIGURES: start,memory,roundtrip)
 // BENCH_BEFORE=DIR also runs the vantrel-probe and vantrel of an older build in DIR in the same rounds, so a
-// change is read against the build before it on the same machine at the same moment.
+// change is read against the build before it on the same machine at the same moment. BENCH_FLOOR_HOPS=1,3 adds,
+// to the round trips, the floor answering its commands after that many thread hops (FLOOR_ANSWER=hopN).
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -30,6 +31,9 @@ const programs = {
 };
 const before = process.env.BENCH_BEFORE ? resolve(process.env.BENCH_BEFORE) : undefined;
 if (before) programs.before = { ...programs.vantrel, exe: join(before, 'vantrel-probe'), idleExe: join(before, 'vantrel') };
+const hops = (process.env.BENCH_FLOOR_HOPS ?? '').split(',').filter(Boolean).map(Number);
+for (const n of hops)
+  programs[`floor-hop${n}`] = { ...programs.floor, env: { ...floorEnv, FLOOR_ANSWER: `hop${n}` }, only: 'roundtrip' };
 const sides = Object.keys(programs);
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -101,7 +105,8 @@ for (let round = 0; round < rounds; round++) {
   const order = round % 2 === 0 ? sides : [...sides].reverse();
   for (const w of order) {
     const p = programs[w];
-    if (figures.has('start')) {
+    const has = (figure) => figures.has(figure) && (!p.only || p.only === figure);
+    if (has('start')) {
       const { started, result } = await runProbe(p.exe, p.probeVar, p.paint, p.env);
       push(w, 'start', result.painted - started);
       push(w, 'toNavigation', result.navigationStart - started);
@@ -111,12 +116,12 @@ for (let round = 0; round < rounds; round++) {
       push(w, 'toPainted', result.painted - result.loaded);
       results[w].resources = result.resources;
     }
-    if (figures.has('memory')) {
+    if (has('memory')) {
       const memory = await idleMemory(p.idleExe ?? p.exe, p.env);
       push(w, 'memory', memory.total);
       results[w].parts = memory.parts;
     }
-    if (figures.has('roundtrip')) {
+    if (has('roundtrip')) {
       const { result } = await runProbe(p.exe, p.probeVar, p.trip, p.env);
       for (const [key, value] of Object.entries(result)) push(w, key, value);
     }
@@ -141,8 +146,11 @@ const withBefore = (label, unit, key) => {
 if (figures.has('start')) withBefore('cold start to the first painted page', 'ms', 'start');
 if (figures.has('memory')) withBefore('memory of all processes, idle on the first page (PSS)', 'MiB', 'memory');
 if (figures.has('roundtrip')) {
-  lines.push(row('small command round trip (SELECT 1, 500 in a row)', 'ms', m('floor', 'small'), m('vantrel', 'small')));
+  withBefore('small command round trip (SELECT 1, 500 in a row)', 'ms', 'small');
+  for (const n of hops)
+    lines.push(row(`the floor's command answered after ${n} thread hop${n > 1 ? 's' : ''}`, 'ms', m('floor', 'small'), m(`floor-hop${n}`, 'small')));
   lines.push(row('a command refused before any SQL', 'ms', m('floor', 'small'), m('vantrel', 'refused')));
+  if (before) lines.push(row('a command refused before any SQL, the build before', 'ms', m('floor', 'small'), m('before', 'refused')));
   lines.push(row('a plain asset fetch', 'ms', m('floor', 'asset'), m('vantrel', 'asset')));
   const perByte = (who, t, b) => m(who, t) / m(who, b);
   lines.push(

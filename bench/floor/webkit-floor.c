@@ -4,6 +4,9 @@
  * Pages: floor://localhost/ (one line) and any other path (404). Commands: POST floorcmd://localhost/<name>
  * with Vantrel's bridge headers, answered with the headers the host answers; OPTIONS is the CORS preflight.
  * POST floorcmd://localhost/large answers FLOOR_LARGE_ROWS rows (default 10000) of JSON built at start.
+ * With FLOOR_ANSWER=hopN (N from 1 to 8), each command's answer is first handed along N worker threads, one after
+ * the other, and the last one hands it back to the main loop by an idle source, which finishes the request: what
+ * the thread hops between a request and its answer cost WebKit's round trip, with nothing of ours.
  *
  * With FLOOR_PROBE naming a file (the body of an async function), it runs in the page once loaded, its JSON
  * result goes to stdout as "probe: <json>" and the program ends. Without it, the window stays open. */
@@ -58,6 +61,48 @@ static void finish(WebKitURISchemeRequest *request, guint status, const char *ty
   g_object_unref(stream);
 }
 
+/* The answer's trip through the worker threads of FLOOR_ANSWER=hopN. */
+typedef struct {
+  WebKitURISchemeRequest *request;
+  GBytes *body;
+  int hop; /* the worker it is at */
+} Pending;
+
+enum { kMaxHops = 8 };
+static GAsyncQueue *g_hops[kMaxHops];
+static int g_hop_count;
+
+static gboolean finish_pending(gpointer data) {
+  Pending *pending = data;
+  finish(pending->request, 200, "application/json", pending->body, TRUE);
+  g_object_unref(pending->request);
+  g_free(pending);
+  return G_SOURCE_REMOVE;
+}
+
+static gpointer hop_worker(gpointer data) {
+  GAsyncQueue *in = data;
+  for (;;) {
+    Pending *pending = g_async_queue_pop(in);
+    pending->hop++;
+    if (pending->hop < g_hop_count) g_async_queue_push(g_hops[pending->hop], pending);
+    else g_idle_add_full(G_PRIORITY_DEFAULT, finish_pending, pending, NULL);
+  }
+  return NULL;
+}
+
+static void start_hop_workers(void) {
+  const char *answer = g_getenv("FLOOR_ANSWER");
+  if (answer == NULL || strncmp(answer, "hop", 3) != 0) return;
+  g_hop_count = atoi(answer + 3);
+  if (g_hop_count < 1 || g_hop_count > kMaxHops) {
+    fprintf(stderr, "FLOOR_ANSWER: hop1 to hop%d\n", kMaxHops);
+    exit(2);
+  }
+  for (int i = 0; i < g_hop_count; i++) g_hops[i] = g_async_queue_new();
+  for (int i = 0; i < g_hop_count; i++) g_thread_unref(g_thread_new("floor-hop", hop_worker, g_hops[i]));
+}
+
 static void on_page(WebKitURISchemeRequest *request, gpointer data) {
   (void)data;
   const char *path = webkit_uri_scheme_request_get_path(request);
@@ -100,7 +145,15 @@ static void on_command(WebKitURISchemeRequest *request, gpointer data) {
     g_object_unref(body);
   }
   const char *path = webkit_uri_scheme_request_get_path(request);
-  finish(request, 200, "application/json", path != NULL && strcmp(path, "/large") == 0 ? g_large : g_small, TRUE);
+  GBytes *answer = path != NULL && strcmp(path, "/large") == 0 ? g_large : g_small;
+  if (g_hop_count > 0) {
+    Pending *pending = g_new0(Pending, 1);
+    pending->request = g_object_ref(request);
+    pending->body = answer;
+    g_async_queue_push(g_hops[0], pending);
+    return;
+  }
+  finish(request, 200, "application/json", answer, TRUE);
 }
 
 static void on_probe_done(GObject *view, GAsyncResult *result, gpointer data) {
@@ -144,6 +197,7 @@ int main(int argc, char **argv) {
   g_page = g_bytes_new_static(kPage, sizeof kPage - 1);
   g_small = g_bytes_new_static("[{\"1\":1}]", 9);
   g_large = make_large_answer(rows != NULL ? atoi(rows) : 10000);
+  start_hop_workers();
 
   WebKitWebContext *context = webkit_web_context_get_default();
   WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
