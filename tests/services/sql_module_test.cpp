@@ -142,9 +142,14 @@ TEST_F(SqlModuleTest, commands_are_carried_out_in_order_of_arrival) {
     input.args = {{"db", "sqlite:main.db"}, {"query", "INSERT INTO t VALUES (?)"}, {"values", Json::array({i})}};
     module_->handle(std::move(input), [&, i](Result<Json> r) {
       EXPECT_TRUE(r.ok());
-      std::lock_guard lk(mutex);
-      reply_order.push_back(i);
-      if (static_cast<int>(reply_order.size()) == kCount) all_done.set_value();
+      bool last = false;
+      {
+        std::lock_guard lk(mutex);
+        reply_order.push_back(i);
+        last = static_cast<int>(reply_order.size()) == kCount;
+      }
+      // Not under the lock: once told, the test ends and its mutex goes.
+      if (last) all_done.set_value();
     });
   }
   all_done.get_future().wait();
@@ -201,6 +206,87 @@ TEST_F(SqlModuleTest, every_queued_command_is_answered_when_the_module_goes) {
   }
   module_.reset();
   EXPECT_EQ(replies, 50);
+  module_ = make_sql_module(dir_, {}, {});
+}
+
+TEST_F(SqlModuleTest, mixed_commands_sent_together_are_carried_out_and_answered_in_order_of_arrival) {
+  ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
+  ASSERT_TRUE(call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
+  // Inserts, counts and refused commands in turn: each count must see exactly the inserts sent before it.
+  constexpr int kCount = 300;
+  std::mutex mutex;
+  std::vector<int> order;
+  std::vector<Result<Json>> answers(kCount, Result<Json>(Json()));
+  std::promise<void> all_done;
+  for (int i = 0; i < kCount; ++i) {
+    CommandInput input;
+    switch (i % 3) {
+      case 0:
+        input.command = "execute";
+        input.args = {{"db", "sqlite:main.db"}, {"query", "INSERT INTO t VALUES (?)"}, {"values", Json::array({i})}};
+        break;
+      case 1:
+        input.command = "select";
+        input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT count(*) AS c FROM t"}, {"values", Json::array()}};
+        break;
+      default:
+        input.command = "select";
+        input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}};  // no values
+    }
+    module_->handle(std::move(input), [&, i](Result<Json> r) {
+      bool last = false;
+      {
+        std::lock_guard lk(mutex);
+        answers[i] = std::move(r);
+        order.push_back(i);
+        last = static_cast<int>(order.size()) == kCount;
+      }
+      if (last) all_done.set_value();
+    });
+  }
+  all_done.get_future().wait();
+  std::vector<int> expected(kCount);
+  for (int i = 0; i < kCount; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+  for (int i = 0; i < kCount; ++i) {
+    const auto& answer = answers[i];
+    if (i % 3 == 0) {
+      ASSERT_TRUE(answer.ok()) << i;
+      EXPECT_EQ(answer.value()[0], 1) << i;
+    } else if (i % 3 == 1) {
+      ASSERT_TRUE(answer.ok()) << i;
+      EXPECT_EQ(answer.value().dump(), "[{\"c\":" + std::to_string(i / 3 + 1) + "}]") << i;
+    } else {
+      ASSERT_FALSE(answer.ok()) << i;
+      EXPECT_EQ(answer.error().text.rfind("invalid args `values`", 0), 0u) << answer.error().text;
+    }
+  }
+}
+
+TEST_F(SqlModuleTest, commands_arriving_from_many_threads_through_the_exit_are_each_answered_once) {
+  ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
+  constexpr int kThreads = 4;
+  constexpr int kEach = 150;
+  std::vector<std::atomic<int>> replies(kThreads * kEach);
+  std::atomic<int> sent{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        CommandInput input;
+        input.command = i % 2 ? "select" : "execute";
+        input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
+        const int id = t * kEach + i;
+        module_->handle(std::move(input), [&replies, id](Result<Json>) { ++replies[id]; });
+        ++sent;
+      }
+    });
+  }
+  while (sent < kThreads * kEach / 2) std::this_thread::yield();
+  module_->exit();  // meets commands on the connections' workers, queued, and still arriving
+  for (auto& s : senders) s.join();
+  module_.reset();
+  for (int id = 0; id < kThreads * kEach; ++id) EXPECT_EQ(replies[id], 1) << id;
   module_ = make_sql_module(dir_, {}, {});
 }
 

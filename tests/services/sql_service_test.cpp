@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "services/sql/sql_service.h"
 
 namespace fs = std::filesystem;
+using vantrel::Result;
 using vantrel::services::sql::Json;
 using vantrel::services::sql::Pool;
 using vantrel::services::sql::PoolOptions;
@@ -518,6 +520,41 @@ TEST_F(SqlServiceTest, overlapping_first_loads_run_the_host_migration_once) {
   EXPECT_EQ(scalar(dir_ / "main.db", "SELECT count(*) FROM users"), "0");
 }
 
+TEST_F(SqlServiceTest, a_command_starts_at_once_only_in_its_turn_and_answers_before_the_next_turn) {
+  table("n");
+  const auto first = service().take_turn();
+  const auto second = service().take_turn();
+  std::promise<Result<Json>> answered;
+  const auto answer = [&](Result<Json> r) { answered.set_value(std::move(r)); };
+  EXPECT_FALSE(service().start_now(second, "sqlite:test.db", "INSERT INTO t VALUES (2)", Json::array(), false, answer));
+  ASSERT_TRUE(service().start_now(first, "sqlite:test.db", "INSERT INTO t VALUES (?)", Json::array({1}), false, answer));
+  const auto inserted = answered.get_future().get();
+  ASSERT_TRUE(inserted.ok()) << inserted.error().text;
+  EXPECT_EQ(inserted.value().dump(), "[1,1]");
+  service().wait_turn(second);  // the first ended its turn
+  EXPECT_EQ(service().select_in_turn("sqlite:test.db", "SELECT n FROM t", Json::array()).value().dump(), R"([{"n":1.0}])");
+  // Nothing started for an unknown database; its turn is still held and answered in turn.
+  EXPECT_FALSE(service().start_now(second, "sqlite:other.db", "SELECT 1", Json::array(), true, answer));
+  EXPECT_EQ(service().select_in_turn("sqlite:other.db", "SELECT 1", Json::array()).error().text,
+            "database sqlite:other.db not loaded");
+  service().end_turn();
+  EXPECT_EQ(select("SELECT count(*) AS c FROM t").dump(), R"([{"c":1}])");
+}
+
+TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_but_replaced) {
+  PoolOptions options;
+  options.max_lifetime = std::chrono::milliseconds(30);
+  service_ = std::make_unique<SqlService>(dir_, program_host_migrations(), options);
+  table("n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const auto turn = service().take_turn();
+  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", "SELECT 1", Json::array(), true, [](Result<Json>) {}));
+  auto rows = service().select_in_turn("sqlite:test.db", "SELECT count(*) AS c FROM t", Json::array());
+  service().end_turn();
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  EXPECT_EQ(rows.value().dump(), R"([{"c":0}])");
+}
+
 // --- Pool -------------------------------------------------------------------------------------------------
 
 TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
@@ -603,6 +640,38 @@ TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
   ASSERT_TRUE(lease.ok());
   EXPECT_EQ(pool->size(), 1u);
   EXPECT_TRUE(lease.value()->run_command("SELECT 1", Json::array(), true).ok());
+  fs::remove_all(dir);
+}
+
+TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_before_it_is_handed_out) {
+  const auto dir = fresh_dir();
+  fs::create_directories(dir);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "p.db").c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE t (n)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  PoolOptions options;
+  options.max_connections = 1;
+  auto pool = Pool::create(dir / "p.db", options).value();
+  {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease.ok());
+    ASSERT_TRUE(lease.value()
+                    ->with_handle([](sqlite3* handle, vantrel::services::sql::StatementCache&) -> vantrel::Result<void> {
+                      sqlite3_exec(handle, "BEGIN; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr);
+                      return {};
+                    })
+                    .ok());
+  }
+  EXPECT_FALSE(pool->try_acquire().has_value());  // only the checking way may hand it out
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease.ok());
+  auto outcome = lease.value()->run_command("SELECT count(*) AS c FROM t", Json::array(), true);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().text;  // not reported as a transaction left open
+  EXPECT_EQ(outcome.value().rows.dump(), R"([{"c":0}])");
+  { auto drop = std::move(lease).value(); }
+  pool->close();
+  EXPECT_EQ(scalar(dir / "p.db", "SELECT count(*) FROM t"), "0");
   fs::remove_all(dir);
 }
 

@@ -265,8 +265,11 @@ Result<T> Connection::call(std::function<Result<T>(sqlite3*, StatementCache&)> w
   auto answer = promise->get_future();
   const bool posted = worker_->post([this, promise, work = std::move(work)]() mutable {
     try {
-      promise->set_value(work(db_, cache_));
+      auto result = work(db_, cache_);
+      clean_ = db_ != nullptr && sqlite3_get_autocommit(db_);
+      promise->set_value(std::move(result));
     } catch (const std::exception& e) {
+      clean_ = false;
       promise->set_value(make_error("sql", std::string(kCrashedWorker) + ": " + e.what()));
     }
   });
@@ -317,16 +320,41 @@ Connection::~Connection() {
   worker_.reset();
 }
 
+namespace {
+
+Result<RunOutcome> run_command_on(sqlite3* db, StatementCache& cache, const std::string& text, const Json& values,
+                                  bool collect_rows) {
+  auto outcome = run_statements(db, cache, text, values, collect_rows);
+  if (sqlite3_get_autocommit(db)) return outcome;
+  // No transaction may outlive its command: the next command may get another connection.
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (outcome) return make_error("sql", "the query left a transaction open; it was rolled back");
+  Error error = outcome.error();
+  error.text += "; the transaction it opened was rolled back";
+  return error;
+}
+
+}  // namespace
+
 Result<RunOutcome> Connection::run_command(const std::string& text, const Json& values, bool collect_rows) {
   return call<RunOutcome>([&](sqlite3* db, StatementCache& cache) -> Result<RunOutcome> {
-    auto outcome = run_statements(db, cache, text, values, collect_rows);
-    if (sqlite3_get_autocommit(db)) return outcome;
-    // No transaction may outlive its command: the next command may get another connection.
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (outcome) return make_error("sql", "the query left a transaction open; it was rolled back");
-    Error error = outcome.error();
-    error.text += "; the transaction it opened was rolled back";
-    return error;
+    return run_command_on(db, cache, text, values, collect_rows);
+  });
+}
+
+bool Connection::post_command(std::string text, Json values, bool collect_rows,
+                              std::function<void(Result<RunOutcome>)> done) {
+  return worker_->post([this, text = std::move(text), values = std::move(values), collect_rows,
+                        done = std::move(done)]() mutable {
+    Result<RunOutcome> outcome = make_error("sql", kCrashedWorker);
+    try {
+      outcome = run_command_on(db_, cache_, text, values, collect_rows);
+      clean_ = db_ != nullptr && sqlite3_get_autocommit(db_);
+    } catch (const std::exception& e) {
+      clean_ = false;
+      outcome = make_error("sql", std::string(kCrashedWorker) + ": " + e.what());
+    }
+    done(std::move(outcome));
   });
 }
 
@@ -345,6 +373,7 @@ void Connection::interrupt() {
 }
 
 bool Connection::check() {
+  if (clean_ && worker_->accepting()) return true;
   auto clean = call<bool>([](sqlite3* db, StatementCache&) -> Result<bool> {
     if (sqlite3_get_autocommit(db)) return true;
     return sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -2,6 +2,7 @@
 // No GTK here; the pool hands these out and the commands run their statements through them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -79,11 +80,18 @@ class Connection {
   // A command's text: its statements, then a transaction the text left open is rolled back and reported.
   Result<RunOutcome> run_command(const std::string& text, const Json& values, bool collect_rows);
 
+  // The same, without waiting: `done` is called with the outcome on the worker, after which the worker no longer
+  // touches this connection. False when the worker has stopped (nothing is run and `done` is not called).
+  bool post_command(std::string text, Json values, bool collect_rows, std::function<void(Result<RunOutcome>)> done);
+
   // Runs `work` on the worker with the raw handle (for the migration runner).
   Result<void> with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work);
 
   // True when the worker answers and the connection is outside any transaction (one left open is rolled back).
+  // Costs no trip to the worker when its last task left the connection outside any transaction.
   bool check();
+  // check() would answer true at once, without a trip to the worker.
+  bool clean() { return clean_ && worker_->accepting(); }
 
   std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
 
@@ -99,6 +107,9 @@ class Connection {
   sqlite3* db_ = nullptr;
   StatementCache cache_{100};
   std::chrono::steady_clock::time_point opened_at_ = std::chrono::steady_clock::now();
+  // Set by the worker after each task: the connection is open and outside any transaction. An idle connection
+  // runs nothing, so this still holds when it is handed out again.
+  std::atomic<bool> clean_{false};
   std::unique_ptr<WorkerQueue> worker_;
 };
 

@@ -18,6 +18,11 @@ Lease::~Lease() {
   if (pool_ && connection_) pool_->release(std::move(connection_));
 }
 
+void Lease::end_on_worker() {
+  if (pool_ && connection_) pool_->put_back(std::move(connection_));
+  pool_.reset();
+}
+
 Result<std::shared_ptr<Pool>> Pool::create(std::filesystem::path file, PoolOptions options) {
   auto first = Connection::open(file);
   if (!first) return first.error();
@@ -91,6 +96,29 @@ Result<Lease> Pool::acquire() {
     in_use_.push_back(connection.get());
   }
   return Lease(shared_from_this(), std::move(connection));
+}
+
+std::optional<Lease> Pool::try_acquire() {
+  std::lock_guard lk(mutex_);
+  if (closed_ || !waiting_.empty() || idle_.empty()) return std::nullopt;
+  const auto now = std::chrono::steady_clock::now();
+  for (const Idle& idle : idle_) {
+    if (now - idle.since >= options_.idle_timeout || expired(*idle.connection, now)) return std::nullopt;
+  }
+  if (!idle_.back().connection->clean()) return std::nullopt;
+  std::unique_ptr<Connection> connection = std::move(idle_.back().connection);
+  idle_.pop_back();
+  ++leased_;
+  in_use_.push_back(connection.get());
+  return Lease(shared_from_this(), std::move(connection));
+}
+
+void Pool::put_back(std::unique_ptr<Connection> connection) {
+  std::lock_guard lk(mutex_);
+  --leased_;
+  std::erase(in_use_, connection.get());
+  idle_.push_back(Idle{std::move(connection), std::chrono::steady_clock::now()});
+  changed_.notify_all();
 }
 
 void Pool::release(std::unique_ptr<Connection> connection) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/result.h"
@@ -32,6 +33,9 @@ class Lease {
   Lease(Lease&&) noexcept = default;
   Lease& operator=(Lease&&) = delete;
   ~Lease();
+  // Ends the lease on the connection's own worker, which cannot close its own connection: it goes back idle even
+  // when past its lifetime or its pool closed meanwhile, and the next acquisition or the close closes it there.
+  void end_on_worker();
   Connection& operator*() { return *connection_; }
   Connection* operator->() { return connection_.get(); }
 
@@ -50,6 +54,11 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // connection", "attempted to acquire a connection on a closed pool", or the error of opening a new connection.
   Result<Lease> acquire();
 
+  // What acquire() would hand out when it can do so at once: the pool open, nobody waiting, no idle connection
+  // past its time, and the most recently used idle one clean (see Connection::check). Otherwise nothing, and the
+  // caller takes acquire()'s way. Never waits beyond the pool's own lock.
+  std::optional<Lease> try_acquire();
+
   // Refuses new acquisitions, waits until every leased connection is back, and closes all of them. With
   // `interrupt`, the statements of the leased connections are interrupted until they are back, so a statement
   // that never ends cannot hold the close up.
@@ -67,6 +76,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
   };
   Pool(std::filesystem::path file, PoolOptions options) : file_(std::move(file)), options_(options) {}
   void release(std::unique_ptr<Connection> connection);
+  void put_back(std::unique_ptr<Connection> connection);
   bool expired(const Connection& connection, std::chrono::steady_clock::time_point now) const;
   std::vector<std::unique_ptr<Connection>> take_stale_idle(std::chrono::steady_clock::time_point now);
 

@@ -1,8 +1,10 @@
 // The host service module "sql": reads each command's arguments and runs it on a worker, replying once.
-// No GTK here. Loads run beside the other commands, which go one at a time in order of arrival.
+// No GTK here. Loads run beside the other commands, which go one at a time in order of arrival: on the runtime
+// worker, or straight on an idle connection's worker when nothing is ahead of them.
 #include "services/sql/sql_module.h"
 
 #include <exception>
+#include <mutex>
 #include <optional>
 
 #include "services/sql/sql_service.h"
@@ -49,15 +51,38 @@ class SqlModule final : public shell::ServiceModule {
 
   void handle(shell::CommandInput input, shell::Reply reply) override {
     auto service = service_;
-    WorkerQueue& queue = input.command == "load" ? loads_ : commands_;
-    auto task = [service, input = std::move(input), reply]() {
+    if (input.command == "load") {
+      auto task = [service, input = std::move(input), reply]() {
+        try {
+          reply(run(*service, input));
+        } catch (const std::exception& e) {
+          reply(make_error("sql", e.what()));
+        }
+      };
+      if (!loads_.post(std::move(task))) reply(make_error("sql", "the SQL service has stopped"));
+      return;
+    }
+    // The place in line is taken here, so the order is the order in which commands arrive; and taken together
+    // with the queueing, so the one runtime worker meets the tickets in their order.
+    std::unique_lock arrival(arrival_);
+    const auto ticket = service->take_turn();
+    if (start_now(*service, ticket, input, reply)) return;
+    auto task = [service, ticket, input = std::move(input), reply]() {
+      service->wait_turn(ticket);
+      Result<Json> answer = make_error("sql", "the SQL service has stopped");
       try {
-        reply(run(*service, input));
+        answer = run(*service, input);
       } catch (const std::exception& e) {
-        reply(make_error("sql", e.what()));
+        answer = make_error("sql", e.what());
       }
+      reply(std::move(answer));
+      service->end_turn();
     };
-    if (!queue.post(std::move(task))) reply(make_error("sql", "the SQL service has stopped"));
+    if (!commands_.post(std::move(task))) {
+      service->abandon_turn(ticket);
+      arrival.unlock();
+      reply(make_error("sql", "the SQL service has stopped"));
+    }
   }
 
   Result<void> setup() override { return service_->preload(preload_); }
@@ -65,6 +90,18 @@ class SqlModule final : public shell::ServiceModule {
   void exit() override { service_->close_all(); }
 
  private:
+  // An execute or select whose turn has come, handed straight to an idle connection's worker.
+  static bool start_now(SqlService& service, SqlService::Ticket ticket, const shell::CommandInput& input,
+                        const shell::Reply& reply) {
+    if (input.command != "execute" && input.command != "select") return false;
+    auto db = string_arg(input, "db");
+    auto query = string_arg(input, "query");
+    auto values = values_arg(input);
+    if (!db || !query || !values) return false;  // answered in turn by run()
+    return service.start_now(ticket, db.value(), query.value(), values.value(), input.command == "select", reply);
+  }
+
+  // Load runs beside the others; execute, select and close run in their turn.
   static Result<Json> run(SqlService& service, const shell::CommandInput& input) {
     if (input.command == "load") {
       auto db = string_arg(input, "db");
@@ -80,7 +117,7 @@ class SqlModule final : public shell::ServiceModule {
         if (!given) return given.error();
         db = given.value();
       }
-      return service.close(db);
+      return service.close_in_turn(db);
     }
     auto db = string_arg(input, "db");
     if (!db) return db.error();
@@ -88,13 +125,14 @@ class SqlModule final : public shell::ServiceModule {
     if (!query) return query.error();
     auto values = values_arg(input);
     if (!values) return values.error();
-    if (input.command == "execute") return service.execute(db.value(), query.value(), values.value());
-    if (input.command == "select") return service.select(db.value(), query.value(), values.value());
+    if (input.command == "execute") return service.execute_in_turn(db.value(), query.value(), values.value());
+    if (input.command == "select") return service.select_in_turn(db.value(), query.value(), values.value());
     return make_error("not_found", "Command plugin:sql|" + input.command + " not found");
   }
 
   std::shared_ptr<SqlService> service_;
   const std::vector<std::string> preload_;
+  std::mutex arrival_;
   // Declared last so they drain and join first, while the service still exists.
   WorkerQueue loads_{2};
   WorkerQueue commands_{1};

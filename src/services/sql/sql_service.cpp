@@ -65,7 +65,11 @@ SqlService::SqlService(std::filesystem::path app_config_dir, std::vector<HostMig
   for (auto& set : migrations) pending_[set.db] = std::move(set.migrations);
 }
 
-SqlService::~SqlService() { close_all(); }
+SqlService::~SqlService() {
+  close_all();
+  std::unique_lock lk(flight_mutex_);
+  flight_landed_.wait(lk, [&] { return in_flight_ == 0; });
+}
 
 Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
   auto file = resolve_connection_string(app_config_, db);
@@ -128,28 +132,77 @@ Result<std::string> SqlService::load(const std::string& db) {
   return db;
 }
 
-Result<Json> SqlService::run(const std::string& db, const std::string& query, const Json& values, bool select) {
-  std::lock_guard lock(instances_mutex_);
-  auto found = db_instances_.find(db);
-  if (found == db_instances_.end()) return not_loaded(db);
-  auto lease = found->second->acquire();
-  if (!lease) return lease.error();
-  auto outcome = lease.value()->run_command(query, values, select);
+namespace {
+
+Result<Json> answer_of(Result<RunOutcome> outcome, bool select) {
   if (!outcome) return outcome.error();
   if (select) return std::move(outcome.value().rows);
   return Json::array({outcome.value().rows_changed, outcome.value().last_insert_id});
 }
 
+}  // namespace
+
+Result<Json> SqlService::run_in_turn(const std::string& db, const std::string& query, const Json& values,
+                                     bool select) {
+  auto found = db_instances_.find(db);
+  if (found == db_instances_.end()) return not_loaded(db);
+  auto lease = found->second->acquire();
+  if (!lease) return lease.error();
+  return answer_of(lease.value()->run_command(query, values, select), select);
+}
+
+bool SqlService::start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values,
+                           bool select, const std::function<void(Result<Json>)>& done) {
+  if (!instances_mutex_.ready(ticket)) return false;
+  // The turn is this command's from here: db_instances_ stays as it is until end_turn().
+  auto found = db_instances_.find(db);
+  if (found == db_instances_.end()) return false;
+  auto taken = found->second->try_acquire();
+  if (!taken) return false;
+  auto lease = std::make_shared<Lease>(std::move(*taken));
+  {
+    std::lock_guard lk(flight_mutex_);
+    ++in_flight_;
+  }
+  // The answer goes out before the turn ends, so answers keep the order of arrival too.
+  const bool posted = (*lease)->post_command(query, values, select, [this, lease, select, done](Result<RunOutcome> outcome) {
+    lease->end_on_worker();
+    done(answer_of(std::move(outcome), select));
+    end_turn();
+    std::lock_guard lk(flight_mutex_);
+    --in_flight_;
+    flight_landed_.notify_all();
+  });
+  if (posted) return true;
+  std::lock_guard lk(flight_mutex_);
+  --in_flight_;
+  return false;  // its worker has stopped: acquire() replaces the connection
+}
+
 Result<Json> SqlService::execute(const std::string& db, const std::string& query, const Json& values) {
-  return run(db, query, values, false);
+  std::lock_guard lock(instances_mutex_);
+  return run_in_turn(db, query, values, false);
 }
 
 Result<Json> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
-  return run(db, query, values, true);
+  std::lock_guard lock(instances_mutex_);
+  return run_in_turn(db, query, values, true);
+}
+
+Result<Json> SqlService::execute_in_turn(const std::string& db, const std::string& query, const Json& values) {
+  return run_in_turn(db, query, values, false);
+}
+
+Result<Json> SqlService::select_in_turn(const std::string& db, const std::string& query, const Json& values) {
+  return run_in_turn(db, query, values, true);
 }
 
 Result<Json> SqlService::close(const std::optional<std::string>& db) {
   std::lock_guard lock(instances_mutex_);
+  return close_in_turn(db);
+}
+
+Result<Json> SqlService::close_in_turn(const std::optional<std::string>& db) {
   if (db) {
     auto found = db_instances_.find(*db);
     if (found == db_instances_.end()) return not_loaded(*db);

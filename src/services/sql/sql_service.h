@@ -2,7 +2,9 @@
 // No GTK and no threads of its own: the module runs these on its workers; tests call them directly.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,13 +46,31 @@ class SqlService {
   // Closes the pool of `db`, or every pool; the entries stay. Answers true.
   Result<Json> close(const std::optional<std::string>& db);
 
+  // Execute, select and close go one at a time in the process, in order of arrival. A command's place in line is
+  // taken when it arrives, without waiting; the *_in_turn forms run it once wait_turn() has returned, and
+  // end_turn() lets the next one go.
+  using Ticket = FairMutex::Ticket;
+  Ticket take_turn() { return instances_mutex_.take(); }
+  void wait_turn(Ticket ticket) { instances_mutex_.wait(ticket); }
+  void end_turn() { instances_mutex_.unlock(); }
+  void abandon_turn(Ticket ticket) { instances_mutex_.abandon(ticket); }
+  Result<Json> execute_in_turn(const std::string& db, const std::string& query, const Json& values);
+  Result<Json> select_in_turn(const std::string& db, const std::string& query, const Json& values);
+  Result<Json> close_in_turn(const std::optional<std::string>& db);
+
+  // Starts an execute or select at once when `ticket`'s turn has come and its database has a clean idle
+  // connection: the connection's worker runs the statements, calls `done` with the answer, then ends the turn.
+  // False when the command must wait (nothing started, `done` not called, the ticket still to be waited for).
+  bool start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values, bool select,
+                 const std::function<void(Result<Json>)>& done);
+
   // The exit step: closes every pool and waits for their connections. A statement still running is interrupted
   // first, so the exit ends in bounded time whatever the page sent; it fails with SQLite's "interrupted".
   void close_all();
 
  private:
   Result<std::shared_ptr<Pool>> open_database(const std::string& db);
-  Result<Json> run(const std::string& db, const std::string& query, const Json& values, bool select);
+  Result<Json> run_in_turn(const std::string& db, const std::string& query, const Json& values, bool select);
 
   const std::filesystem::path app_config_;
   const PoolOptions options_;
@@ -68,6 +88,11 @@ class SqlService {
   // Held while a load takes out its string's list and runs it, so overlapping first loads migrate once.
   std::mutex pending_mutex_;
   std::map<std::string, std::vector<HostMigration>> pending_;
+
+  // Commands started by start_now and not yet finished on their connection's worker; the destructor waits.
+  std::mutex flight_mutex_;
+  std::condition_variable flight_landed_;
+  std::size_t in_flight_ = 0;
 };
 
 }  // namespace vantrel::services::sql

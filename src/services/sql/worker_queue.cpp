@@ -31,6 +31,11 @@ bool WorkerQueue::post(std::function<void()> task) {
   return true;
 }
 
+bool WorkerQueue::accepting() {
+  std::lock_guard lk(mutex_);
+  return !stopping_;
+}
+
 void WorkerQueue::loop() {
   for (;;) {
     std::function<void()> task;

@@ -2,6 +2,7 @@
 // Standard library only: the SQL service's connections and commands are built on these two.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,8 @@ class WorkerQueue {
 
   // False when the queue is stopping (the task is not run).
   bool post(std::function<void()> task);
+  // False once the queue is stopping: a task posted now would not run.
+  bool accepting();
 
  private:
   void loop();
@@ -34,25 +37,54 @@ class WorkerQueue {
   std::vector<std::thread> threads_;
 };
 
-// A mutex whose waiters get it in the order in which they asked (a ticket lock). Meets BasicLockable.
+// A mutex whose waiters get it in the order in which they asked (a ticket lock). Meets BasicLockable; it may be
+// unlocked from another thread than the one that locked it. A place in line can be taken without waiting, and
+// waited for later, so the order is the order of asking even when the wait happens elsewhere.
 class FairMutex {
  public:
-  void lock() {
-    std::unique_lock lk(mutex_);
-    const std::uint64_t mine = next_ticket_++;
-    turn_.wait(lk, [&] { return serving_ == mine; });
+  using Ticket = std::uint64_t;
+
+  Ticket take() {
+    std::lock_guard lk(mutex_);
+    return next_ticket_++;
   }
+  // True when `ticket`'s turn has come; it then holds the mutex until unlock().
+  bool ready(Ticket ticket) {
+    std::lock_guard lk(mutex_);
+    return serving_ == ticket;
+  }
+  void wait(Ticket ticket) {
+    std::unique_lock lk(mutex_);
+    turn_.wait(lk, [&] { return serving_ == ticket; });
+  }
+  // A place in line that will never be waited for: its turn is skipped.
+  void abandon(Ticket ticket) {
+    std::lock_guard lk(mutex_);
+    abandoned_.push_back(ticket);
+    skip_abandoned();
+  }
+  void lock() { wait(take()); }
   void unlock() {
     std::lock_guard lk(mutex_);
     ++serving_;
-    turn_.notify_all();
+    skip_abandoned();
   }
 
  private:
+  void skip_abandoned() {
+    for (auto found = std::find(abandoned_.begin(), abandoned_.end(), serving_); found != abandoned_.end();
+         found = std::find(abandoned_.begin(), abandoned_.end(), serving_)) {
+      abandoned_.erase(found);
+      ++serving_;
+    }
+    turn_.notify_all();
+  }
+
   std::mutex mutex_;
   std::condition_variable turn_;
   std::uint64_t next_ticket_ = 0;
   std::uint64_t serving_ = 0;
+  std::vector<Ticket> abandoned_;
 };
 
 }  // namespace vantrel::services::sql
