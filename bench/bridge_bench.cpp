@@ -26,6 +26,7 @@ struct Bench {
     (void)sql->setup();
     modules.add(sql);
     send("load", R"({"db":"sqlite:main.db"})");
+    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE texts AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE rows(id INTEGER PRIMARY KEY, boat TEXT, start TEXT, minutes REAL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO rows(boat, start, minutes) SELECT 'boat-' || i, '2024-03-17T09:05', i * 1.5 FROM n","values":[]})j");
   }
   ~Bench() {
@@ -64,8 +65,9 @@ void SmallCommand(benchmark::State& state) {
 }
 BENCHMARK(SmallCommand)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void Select10000Rows(benchmark::State& state) {
-  auto r = bench().request("select", R"({"db":"sqlite:main.db","query":"SELECT * FROM rows","values":[]})");
+// A select's round trip; counts the answer's bytes.
+void SelectRows(benchmark::State& state, const char* body) {
+  auto r = bench().request("select", body);
   std::size_t bytes = 0;
   for (auto _ : state) {
     shell::Answer a = bench().send(r);
@@ -74,7 +76,14 @@ void Select10000Rows(benchmark::State& state) {
   }
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(Select10000Rows)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(SelectRows, Select10000Rows, R"({"db":"sqlite:main.db","query":"SELECT * FROM rows","values":[]})")
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The window's large answer: four text columns of 10,000 rows, made by the query itself.
+BENCHMARK_CAPTURE(SelectRows, Select10000TextRows, R"j({"db":"sqlite:main.db","query":"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j")
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The same rows read from a table, as the logbook reads its sessions.
+BENCHMARK_CAPTURE(SelectRows, Select10000StoredTextRows, R"({"db":"sqlite:main.db","query":"SELECT * FROM texts","values":[]})")
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void RefusedByTheGrant(benchmark::State& state) {
   shell::Request r = bench().request("select", "{}");

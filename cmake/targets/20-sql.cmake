@@ -21,6 +21,7 @@ if(VANTREL_TESTS)
   add_executable(vantrel_sql_tests
     ${CMAKE_SOURCE_DIR}/tests/services/sql_service_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/sql_module_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/row_text_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/host_migrations_test.cpp)
   target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql PkgConfig::SQLITE3 OpenSSL::Crypto
                                           GTest::gtest GTest::gtest_main)

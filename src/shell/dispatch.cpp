@@ -371,7 +371,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
   return checked;
 }
 
-Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply) {
+Answer answer_for_reply(const CheckedCommand& command, Result<ReplyValue> reply) {
   if (!reply.ok()) return plain_answer(400, reply.error().text, command.origin);
   Answer answer;
   answer.status = 200;
@@ -379,7 +379,11 @@ Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply
   answer.headers.emplace_back("Cache-Control", "no-store");
   add_cors(answer, command.origin);
   // Text that is not UTF-8 (a TEXT column may hold any bytes) is answered with U+FFFD, never as a failure.
-  answer.body = reply.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (auto* text = std::get_if<JsonText>(&reply.value())) {
+    answer.body = std::move(text->text);
+  } else {
+    answer.body = std::get<Json>(reply.value()).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
   return answer;
 }
 
@@ -391,9 +395,9 @@ void dispatch(Request request, const Context& context, std::function<void(Answer
   }
   auto command = std::make_shared<CheckedCommand>(std::move(std::get<CheckedCommand>(checked)));
   auto replied = std::make_shared<std::atomic<bool>>(false);
-  auto finish = [command, replied, done](Result<Json> reply) {
+  Reply finish = [command, replied, done](Result<ReplyValue> reply) {
     if (replied->exchange(true)) return;  // a module replies once; a second reply is dropped
-    done(answer_for_reply(*command, reply));
+    done(answer_for_reply(*command, std::move(reply)));
   };
   ServiceModulePtr module = context.modules->find(command->module);
   try {

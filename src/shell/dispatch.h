@@ -127,7 +127,8 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
 void dispatch(Request request, const Context& context, std::function<void(Answer)> done);
 
 // The answer to a module's reply for a checked command (used by dispatch; public for the adapters' tests).
-Answer answer_for_reply(const CheckedCommand& command, const Result<Json>& reply);
+// JSON text is moved into the body as it stands.
+Answer answer_for_reply(const CheckedCommand& command, Result<ReplyValue> reply);
 
 // Compares two keys in time that depends only on their lengths.
 bool keys_equal(std::string_view a, std::string_view b);

@@ -2,11 +2,15 @@
 // No GTK here: the window shell and the loopback test host both hand commands to modules through this.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +31,52 @@ struct CommandInput {
   std::string window_label;                    // the label of the window that sent it ("main")
 };
 
-// Called exactly once per request, from any thread: a JSON value, or an Error whose text is answered to the page.
-using Reply = std::function<void(Result<Json>)>;
+// JSON text a module wrote itself (a select's rows, straight from SQLite), answered as it stands.
+struct JsonText {
+  std::string text;
+};
+
+// What a module replies: a JSON value, or its own JSON text.
+using ReplyValue = std::variant<Json, JsonText>;
+
+// Called exactly once per request, from any thread: a JSON value, JSON text, or an Error whose text is
+// answered to the page. A handler that takes `Result<Json>` alone still works: JSON text reaches it parsed.
+class Reply {
+ public:
+  Reply() = default;
+
+  template <class F>
+    requires std::is_invocable_v<F&, Result<ReplyValue>>
+  Reply(F handler) : handler_(std::move(handler)) {}  // NOLINT(google-explicit-constructor)
+
+  template <class F>
+    requires(!std::is_invocable_v<F&, Result<ReplyValue>> && std::is_invocable_v<F&, Result<Json>>)
+  Reply(F handler)  // NOLINT(google-explicit-constructor)
+      : handler_([handler = std::move(handler)](Result<ReplyValue> reply) mutable {
+          if (!reply.ok()) return handler(Result<Json>(reply.error()));
+          if (auto* json = std::get_if<Json>(&reply.value())) return handler(Result<Json>(std::move(*json)));
+          Json parsed = Json::parse(std::get<JsonText>(reply.value()).text, nullptr, false);
+          if (parsed.is_discarded()) return handler(Result<Json>(Error{"internal", "the reply is not JSON"}));
+          handler(Result<Json>(std::move(parsed)));
+        }) {}
+
+  void operator()(Result<Json> reply) const {
+    if (!reply.ok()) return handler_(Result<ReplyValue>(reply.error()));
+    handler_(Result<ReplyValue>(ReplyValue(std::move(reply).value())));
+  }
+  void operator()(Result<ReplyValue> reply) const { handler_(std::move(reply)); }
+  // Exact, so an Error picks neither Result above.
+  template <class E>
+    requires std::same_as<std::remove_cvref_t<E>, Error>
+  void operator()(E&& error) const {
+    handler_(Result<ReplyValue>(Error(std::forward<E>(error))));
+  }
+
+  explicit operator bool() const { return static_cast<bool>(handler_); }
+
+ private:
+  std::function<void(Result<ReplyValue>)> handler_;
+};
 
 class ServiceModule {
  public:

@@ -95,6 +95,21 @@ TEST_F(SqlModuleTest, load_execute_select_answer_as_the_page_expects) {
   EXPECT_TRUE(call("close", Json::object()).ok());
 }
 
+TEST_F(SqlModuleTest, select_replies_the_rows_as_json_text_and_the_other_commands_as_values) {
+  std::promise<Result<vantrel::shell::ReplyValue>> answer;
+  CommandInput input;
+  input.command = "select";
+  input.args = {{"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1 AS a, 2.0 AS b, 'x' AS a"}, {"values", Json::array()}};
+  ASSERT_TRUE(module_->setup().ok());
+  module_->handle(std::move(input), [&](Result<vantrel::shell::ReplyValue> r) { answer.set_value(std::move(r)); });
+  auto rows = answer.get_future().get();
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  const auto* text = std::get_if<vantrel::shell::JsonText>(&rows.value());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text, R"([{"a":"x","b":2.0}])");
+  EXPECT_EQ(call("load", {{"db", "sqlite:mydatabase.db"}}).value(), Json("sqlite:mydatabase.db"));
+}
+
 TEST_F(SqlModuleTest, missing_or_mistyped_arguments_name_the_argument_and_the_command) {
   struct Case {
     const char* command;

@@ -75,7 +75,7 @@ class SqlServiceTest : public ::testing::Test {
   Json select(const std::string& sql, Json values = Json::array()) {
     auto rows = service().select("sqlite:test.db", sql, values);
     EXPECT_TRUE(rows.ok()) << (rows.ok() ? "" : rows.error().text);
-    return rows.ok() ? rows.value() : Json();
+    return rows.ok() ? Json::parse(rows.value()) : Json();
   }
   std::string execute_error(const std::string& sql, Json values = Json::array()) {
     auto done = service().execute("sqlite:test.db", sql, values);
@@ -219,7 +219,9 @@ TEST_F(SqlServiceTest, commands_on_a_string_never_loaded_fail_with_not_loaded) {
   auto executed = service().execute("sqlite:nothing.db", "SELECT 1", Json::array());
   auto selected = service().select("sqlite:nothing.db", "SELECT 1", Json::array());
   auto closed = service().close(std::string("sqlite:nothing.db"));
-  for (const auto* r : {&executed, &selected, &closed}) {
+  ASSERT_FALSE(selected.ok());
+  EXPECT_EQ(selected.error().text, "database sqlite:nothing.db not loaded");
+  for (const auto* r : {&executed, &closed}) {
     ASSERT_FALSE(r->ok());
     EXPECT_EQ(r->error().text, "database sqlite:nothing.db not loaded");
   }
@@ -371,8 +373,9 @@ TEST_F(SqlServiceTest, more_distinct_statements_than_the_cache_holds_still_run) 
     for (int i = 0; i < 150; ++i) {
       auto rows = service().select("sqlite:test.db", "SELECT " + std::to_string(i) + " AS v, ? AS w", Json::array({i}));
       ASSERT_TRUE(rows.ok()) << rows.error().text;
-      ASSERT_EQ(rows.value()[0]["v"], i);
-      ASSERT_EQ(rows.value()[0]["w"], static_cast<double>(i));
+      const Json row = Json::parse(rows.value())[0];
+      ASSERT_EQ(row["v"], i);
+      ASSERT_EQ(row["w"], static_cast<double>(i));
     }
   }
 }
@@ -532,7 +535,7 @@ TEST_F(SqlServiceTest, a_command_starts_at_once_only_in_its_turn_and_answers_bef
   ASSERT_TRUE(inserted.ok()) << inserted.error().text;
   EXPECT_EQ(inserted.value().dump(), "[1,1]");
   service().wait_turn(second);  // the first ended its turn
-  EXPECT_EQ(service().select_in_turn("sqlite:test.db", "SELECT n FROM t", Json::array()).value().dump(), R"([{"n":1.0}])");
+  EXPECT_EQ(service().select_in_turn("sqlite:test.db", "SELECT n FROM t", Json::array()).value(), R"([{"n":1.0}])");
   // Nothing started for an unknown database; its turn is still held and answered in turn.
   EXPECT_FALSE(service().start_now(second, "sqlite:other.db", "SELECT 1", Json::array(), true, answer));
   EXPECT_EQ(service().select_in_turn("sqlite:other.db", "SELECT 1", Json::array()).error().text,
@@ -552,7 +555,7 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
   auto rows = service().select_in_turn("sqlite:test.db", "SELECT count(*) AS c FROM t", Json::array());
   service().end_turn();
   ASSERT_TRUE(rows.ok()) << rows.error().text;
-  EXPECT_EQ(rows.value().dump(), R"([{"c":0}])");
+  EXPECT_EQ(rows.value(), R"([{"c":0}])");
 }
 
 // --- Pool -------------------------------------------------------------------------------------------------
@@ -668,7 +671,7 @@ TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_befor
   ASSERT_TRUE(lease.ok());
   auto outcome = lease.value()->run_command("SELECT count(*) AS c FROM t", Json::array(), true);
   ASSERT_TRUE(outcome.ok()) << outcome.error().text;  // not reported as a transaction left open
-  EXPECT_EQ(outcome.value().rows.dump(), R"([{"c":0}])");
+  EXPECT_EQ(outcome.value().rows, R"([{"c":0}])");
   { auto drop = std::move(lease).value(); }
   pool->close();
   EXPECT_EQ(scalar(dir / "p.db", "SELECT count(*) FROM t"), "0");

@@ -457,6 +457,36 @@ TEST(ModuleReplies, TextThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   EXPECT_EQ(answer.body, "\"a\xef\xbf\xbd" "b\"");
 }
 
+TEST(ModuleReplies, JsonTextIsAnsweredAsItStandsWithTheHeadersOfAJsonValue) {
+  Bridge bridge;
+  // Spaces and a number form a dump would not write, so a re-encoded text would show.
+  bridge.modules().add(std::make_shared<ScriptedModule>(
+      [](Reply reply) { reply(Result<ReplyValue>(JsonText{R"([ {"a" : 1.50, "b":"\u00e9"} ])"})); }));
+  Answer text = bridge.send(valid_request());
+  EXPECT_EQ(text.status, 200);
+  EXPECT_EQ(text.body, R"([ {"a" : 1.50, "b":"\u00e9"} ])");
+
+  bridge.modules().add(std::make_shared<ScriptedModule>([](Reply reply) { reply(Json::array({Json{{"a", 1.5}}})); }));
+  Answer value = bridge.send(valid_request());
+  EXPECT_EQ(value.body, R"([{"a":1.5}])");
+  EXPECT_EQ(text.headers, value.headers);
+}
+
+TEST(ModuleReplies, AHandlerOfJsonValuesGetsJsonTextParsedAndErrorsAsThey) {
+  std::vector<Result<Json>> got;
+  Reply reply = [&](Result<Json> r) { got.push_back(std::move(r)); };
+  reply(Result<ReplyValue>(JsonText{R"([{"b":2,"a":[0,255]}])"}));
+  reply(Json(true));
+  reply(make_error("sql", "database sqlite:x.db not loaded"));
+  reply(Result<ReplyValue>(JsonText{"[{"}));
+  ASSERT_EQ(got.size(), 4u);
+  ASSERT_TRUE(got[0].ok());
+  EXPECT_EQ(got[0].value().dump(), R"([{"b":2,"a":[0,255]}])");
+  EXPECT_EQ(got[1].value(), Json(true));
+  EXPECT_EQ(got[2].error().text, "database sqlite:x.db not loaded");
+  EXPECT_FALSE(got[3].ok());
+}
+
 TEST(ModuleRegistry, AddingANameAgainReplacesTheEarlierModuleAndClearsItsFailure) {
   ModuleRegistry registry;
   registry.mark_unavailable("autostart");

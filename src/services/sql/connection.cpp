@@ -5,9 +5,12 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/text.h"
@@ -135,44 +138,138 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& value
   return {};
 }
 
-// A column's value by the storage class it has in this row, not by its declared type.
-Json read_column(sqlite3_stmt* statement, int column) {
+// The rows' JSON text is written straight from SQLite's values, in the very forms nlohmann::ordered_json
+// dumps the same values (numbers by its own formatter, strings escaped as it escapes them), without a tree.
+
+// Appends `s` as a JSON string: quote, backslash and control characters escaped, other bytes as they are.
+// Appends nothing and answers false when `s` is not well-formed UTF-8.
+bool append_json_string(std::string& out, std::string_view s) {
+  const std::size_t start = out.size();
+  out.push_back('"');
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t length = core::utf8_sequence_length(s.substr(i));
+      if (length == 0) {
+        out.resize(start);
+        return false;
+      }
+      i += length;
+      continue;
+    }
+    out.append(s.data() + copied, i - copied);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+    copied = ++i;
+  }
+  out.append(s.data() + copied, i - copied);
+  out.push_back('"');
+  return true;
+}
+
+// A column's value by the storage class it has in this row, not by its declared type: an integer, a number
+// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null.
+void append_column(std::string& out, sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_INTEGER: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits,
+                                     static_cast<std::int64_t>(sqlite3_column_int64(statement, column))).ptr;
+      out.append(digits, end);
+      return;
+    }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, column);
-      return std::isfinite(value) ? Json(value) : Json(nullptr);
+      if (!std::isfinite(value)) break;
+      char digits[64];
+      out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+      return;
     }
     case SQLITE_TEXT: {
       const auto* bytes = sqlite3_column_text(statement, column);
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (bytes == nullptr) return nullptr;
-      std::string_view text(reinterpret_cast<const char*>(bytes), size);
-      if (!core::is_valid_utf8(text)) return nullptr;
-      return std::string(text);
+      if (bytes != nullptr && append_json_string(out, std::string_view(reinterpret_cast<const char*>(bytes), size)))
+        return;
+      break;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      Json list = Json::array();
-      for (std::size_t i = 0; i < size; ++i) list.push_back(static_cast<int>(bytes[i]));
-      return list;
+      out.push_back('[');
+      for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0) out.push_back(',');
+        char digits[4];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(bytes[i])).ptr);
+      }
+      out.push_back(']');
+      return;
     }
     default:
-      return nullptr;
+      break;
   }
+  out += "null";
 }
 
-// Keys in column order; a repeated name keeps the first one's place and the last one's value.
-Json read_row(sqlite3_stmt* statement) {
-  Json row = Json::object();
-  const int columns = sqlite3_column_count(statement);
-  for (int c = 0; c < columns; ++c) {
+// A statement's row object: keys in column order, a repeated name keeping the first one's place and the last
+// one's value. Read once the statement has stepped, since a statement prepared again may have other columns.
+struct RowLayout {
+  std::vector<std::string> keys;  // each key's text with what leads it: "{" or ",", the name, ":"
+  std::vector<int> columns;       // the column whose value each key takes
+};
+
+RowLayout row_layout(sqlite3_stmt* statement) {
+  RowLayout layout;
+  std::vector<std::string_view> names;
+  const int count = sqlite3_column_count(statement);
+  for (int c = 0; c < count; ++c) {
     const char* name = sqlite3_column_name(statement, c);
-    row[name ? name : ""] = read_column(statement, c);
+    const std::string_view text = name ? name : "";
+    std::size_t k = 0;
+    while (k < names.size() && names[k] != text) ++k;
+    if (k < names.size()) {
+      layout.columns[k] = c;
+      continue;
+    }
+    names.push_back(text);
+    layout.columns.push_back(c);
+    std::string key(k == 0 ? "{" : ",");
+    // A name that is not UTF-8 gets U+FFFD as nlohmann writes it; names come from the page's JSON, so are UTF-8.
+    if (!append_json_string(key, text))
+      key += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    key.push_back(':');
+    layout.keys.push_back(std::move(key));
   }
-  return row;
+  return layout;
+}
+
+void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
+  if (layout.keys.empty()) {
+    out += "{}";
+    return;
+  }
+  for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+    out += layout.keys[k];
+    append_column(out, statement, layout.columns[k]);
+  }
+  out.push_back('}');
 }
 
 // Leaves a cached statement ready for its next use.
@@ -236,6 +333,7 @@ Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::st
 Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std::string& text, const Json& values,
                                   bool collect_rows) {
   RunOutcome outcome;
+  if (collect_rows) outcome.rows = "[";
   std::size_t offset = 0;
   std::size_t next_bare = 0;
   while (offset < text.size()) {
@@ -249,12 +347,17 @@ Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std:
     if (auto bound = bind_values(db, entry.statement, values, next_bare); !bound) return bound.error();
     const auto changes_before = sqlite3_total_changes64(db);
     int rc = SQLITE_ROW;
+    std::optional<RowLayout> layout;
     while ((rc = sqlite3_step(entry.statement)) == SQLITE_ROW) {
-      if (collect_rows) outcome.rows.push_back(read_row(entry.statement));
+      if (!collect_rows) continue;
+      if (!layout) layout = row_layout(entry.statement);
+      if (outcome.rows.size() > 1) outcome.rows.push_back(',');
+      append_row(outcome.rows, entry.statement, *layout);
     }
     if (rc != SQLITE_DONE) return database_error(db);
     if (sqlite3_total_changes64(db) != changes_before) outcome.rows_changed += sqlite3_changes64(db);
   }
+  if (collect_rows) outcome.rows.push_back(']');
   outcome.last_insert_id = sqlite3_last_insert_rowid(db);
   return outcome;
 }

@@ -60,7 +60,9 @@ class StatementCache {
 struct RunOutcome {
   std::int64_t rows_changed = 0;
   std::int64_t last_insert_id = 0;
-  Json rows = Json::array();
+  // The rows as the JSON text of an array of objects, written straight from SQLite's values; "[]" when none
+  // were collected.
+  std::string rows = "[]";
 };
 
 // Runs every statement of `text` in order, binding `values` (see value rules in connection.cpp).

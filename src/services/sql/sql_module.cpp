@@ -69,7 +69,7 @@ class SqlModule final : public shell::ServiceModule {
     if (start_now(*service, ticket, input, reply)) return;
     auto task = [service, ticket, input = std::move(input), reply]() {
       service->wait_turn(ticket);
-      Result<Json> answer = make_error("sql", "the SQL service has stopped");
+      Result<shell::ReplyValue> answer = make_error("sql", "the SQL service has stopped");
       try {
         answer = run(*service, input);
       } catch (const std::exception& e) {
@@ -102,13 +102,13 @@ class SqlModule final : public shell::ServiceModule {
   }
 
   // Load runs beside the others; execute, select and close run in their turn.
-  static Result<Json> run(SqlService& service, const shell::CommandInput& input) {
+  static Result<shell::ReplyValue> run(SqlService& service, const shell::CommandInput& input) {
     if (input.command == "load") {
       auto db = string_arg(input, "db");
       if (!db) return db.error();
       auto loaded = service.load(db.value());
       if (!loaded) return loaded.error();
-      return Json(loaded.value());
+      return shell::ReplyValue(Json(loaded.value()));
     }
     if (input.command == "close") {
       std::optional<std::string> db;
@@ -117,7 +117,7 @@ class SqlModule final : public shell::ServiceModule {
         if (!given) return given.error();
         db = given.value();
       }
-      return service.close_in_turn(db);
+      return as_reply(service.close_in_turn(db));
     }
     auto db = string_arg(input, "db");
     if (!db) return db.error();
@@ -125,9 +125,19 @@ class SqlModule final : public shell::ServiceModule {
     if (!query) return query.error();
     auto values = values_arg(input);
     if (!values) return values.error();
-    if (input.command == "execute") return service.execute_in_turn(db.value(), query.value(), values.value());
-    if (input.command == "select") return service.select_in_turn(db.value(), query.value(), values.value());
+    if (input.command == "execute") return as_reply(service.execute_in_turn(db.value(), query.value(), values.value()));
+    if (input.command == "select") {
+      // The rows' text goes to the page as the connection wrote it.
+      auto rows = service.select_in_turn(db.value(), query.value(), values.value());
+      if (!rows) return rows.error();
+      return shell::ReplyValue(shell::JsonText{std::move(rows).value()});
+    }
     return make_error("not_found", "Command plugin:sql|" + input.command + " not found");
+  }
+
+  static Result<shell::ReplyValue> as_reply(Result<Json> value) {
+    if (!value) return value.error();
+    return shell::ReplyValue(std::move(value).value());
   }
 
   std::shared_ptr<SqlService> service_;

@@ -134,25 +134,36 @@ Result<std::string> SqlService::load(const std::string& db) {
 
 namespace {
 
-Result<Json> answer_of(Result<RunOutcome> outcome, bool select) {
+Result<Json> execute_answer(Result<RunOutcome> outcome) {
   if (!outcome) return outcome.error();
-  if (select) return std::move(outcome.value().rows);
   return Json::array({outcome.value().rows_changed, outcome.value().last_insert_id});
+}
+
+Result<std::string> select_answer(Result<RunOutcome> outcome) {
+  if (!outcome) return outcome.error();
+  return std::move(outcome.value().rows);
+}
+
+// A select's rows go out as the connection wrote their text.
+Result<shell::ReplyValue> answer_of(Result<RunOutcome> outcome, bool select) {
+  if (!outcome) return outcome.error();
+  if (select) return shell::ReplyValue(shell::JsonText{std::move(outcome.value().rows)});
+  return shell::ReplyValue(execute_answer(std::move(outcome)).value());
 }
 
 }  // namespace
 
-Result<Json> SqlService::run_in_turn(const std::string& db, const std::string& query, const Json& values,
-                                     bool select) {
+Result<RunOutcome> SqlService::run_in_turn(const std::string& db, const std::string& query, const Json& values,
+                                           bool select) {
   auto found = db_instances_.find(db);
   if (found == db_instances_.end()) return not_loaded(db);
   auto lease = found->second->acquire();
   if (!lease) return lease.error();
-  return answer_of(lease.value()->run_command(query, values, select), select);
+  return lease.value()->run_command(query, values, select);
 }
 
 bool SqlService::start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values,
-                           bool select, const std::function<void(Result<Json>)>& done) {
+                           bool select, const shell::Reply& done) {
   if (!instances_mutex_.ready(ticket)) return false;
   // The turn is this command's from here: db_instances_ stays as it is until end_turn().
   auto found = db_instances_.find(db);
@@ -181,20 +192,20 @@ bool SqlService::start_now(Ticket ticket, const std::string& db, const std::stri
 
 Result<Json> SqlService::execute(const std::string& db, const std::string& query, const Json& values) {
   std::lock_guard lock(instances_mutex_);
-  return run_in_turn(db, query, values, false);
+  return execute_answer(run_in_turn(db, query, values, false));
 }
 
-Result<Json> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
+Result<std::string> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
   std::lock_guard lock(instances_mutex_);
-  return run_in_turn(db, query, values, true);
+  return select_answer(run_in_turn(db, query, values, true));
 }
 
 Result<Json> SqlService::execute_in_turn(const std::string& db, const std::string& query, const Json& values) {
-  return run_in_turn(db, query, values, false);
+  return execute_answer(run_in_turn(db, query, values, false));
 }
 
-Result<Json> SqlService::select_in_turn(const std::string& db, const std::string& query, const Json& values) {
-  return run_in_turn(db, query, values, true);
+Result<std::string> SqlService::select_in_turn(const std::string& db, const std::string& query, const Json& values) {
+  return select_answer(run_in_turn(db, query, values, true));
 }
 
 Result<Json> SqlService::close(const std::optional<std::string>& db) {

@@ -41,8 +41,8 @@ class SqlService {
 
   // Answers [rows changed, last inserted row id].
   Result<Json> execute(const std::string& db, const std::string& query, const Json& values);
-  // Answers one object per result row, keys in column order.
-  Result<Json> select(const std::string& db, const std::string& query, const Json& values);
+  // Answers the JSON text of an array with one object per result row, keys in column order.
+  Result<std::string> select(const std::string& db, const std::string& query, const Json& values);
   // Closes the pool of `db`, or every pool; the entries stay. Answers true.
   Result<Json> close(const std::optional<std::string>& db);
 
@@ -55,14 +55,15 @@ class SqlService {
   void end_turn() { instances_mutex_.unlock(); }
   void abandon_turn(Ticket ticket) { instances_mutex_.abandon(ticket); }
   Result<Json> execute_in_turn(const std::string& db, const std::string& query, const Json& values);
-  Result<Json> select_in_turn(const std::string& db, const std::string& query, const Json& values);
+  Result<std::string> select_in_turn(const std::string& db, const std::string& query, const Json& values);
   Result<Json> close_in_turn(const std::optional<std::string>& db);
 
   // Starts an execute or select at once when `ticket`'s turn has come and its database has a clean idle
-  // connection: the connection's worker runs the statements, calls `done` with the answer, then ends the turn.
+  // connection: the connection's worker runs the statements, calls `done` with the answer (a select's as JSON
+  // text), then ends the turn.
   // False when the command must wait (nothing started, `done` not called, the ticket still to be waited for).
   bool start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values, bool select,
-                 const std::function<void(Result<Json>)>& done);
+                 const shell::Reply& done);
 
   // The exit step: closes every pool and waits for their connections. A statement still running is interrupted
   // first, so the exit ends in bounded time whatever the page sent; it fails with SQLite's "interrupted".
@@ -70,7 +71,7 @@ class SqlService {
 
  private:
   Result<std::shared_ptr<Pool>> open_database(const std::string& db);
-  Result<Json> run_in_turn(const std::string& db, const std::string& query, const Json& values, bool select);
+  Result<RunOutcome> run_in_turn(const std::string& db, const std::string& query, const Json& values, bool select);
 
   const std::filesystem::path app_config_;
   const PoolOptions options_;
