@@ -113,7 +113,9 @@ void answer_later(std::unique_ptr<PendingAnswer> pending) {
   queue.waiting.push_back(std::move(pending));
   if (!queue.drain_scheduled) {
     queue.drain_scheduled = true;
-    g_idle_add_full(G_PRIORITY_DEFAULT, drain_answers, nullptr, nullptr);
+    // Ahead of the loop's other work: the page waits on each answer. Every answer follows its own request, so
+    // this cannot starve the window's events.
+    g_idle_add_full(G_PRIORITY_HIGH, drain_answers, nullptr, nullptr);
   }
 }
 
