@@ -153,10 +153,17 @@ if (figures.has('roundtrip')) {
   if (before) lines.push(row('a command refused before any SQL, the build before', 'ms', m('floor', 'small'), m('before', 'refused')));
   lines.push(row('a plain asset fetch', 'ms', m('floor', 'asset'), m('vantrel', 'asset')));
   const perByte = (who, t, b) => m(who, t) / m(who, b);
-  lines.push(
-    `| large answer (10,000 rows: floor ${(m('floor', 'largeBytes') / 1000).toFixed(0)} KB, Vantrel ${(m('vantrel', 'largeBytes') / 1000).toFixed(0)} KB) | ` +
-      `${m('floor', 'large').toFixed(1)} ms | ${m('vantrel', 'large').toFixed(1)} ms | ${(perByte('vantrel', 'large', 'largeBytes') / perByte('floor', 'large', 'largeBytes')).toFixed(2)}× per byte |`,
-  );
+  const large = (who, key, label) => {
+    if (m(who, key) === undefined) return;
+    lines.push(
+      `| large answer (10,000 rows: floor ${(m('floor', 'largeBytes') / 1000).toFixed(0)} KB, Vantrel ${(m(who, 'largeBytes') / 1000).toFixed(0)} KB)${label} | ` +
+        `${m('floor', 'large').toFixed(1)} ms | ${m(who, key).toFixed(1)} ms | ${(perByte(who, key, 'largeBytes') / perByte('floor', 'large', 'largeBytes')).toFixed(2)}× per byte |`,
+    );
+  };
+  large('vantrel', 'large', '');
+  if (before) large('before', 'large', ', the build before');
+  large('vantrel', 'largeStored', ', the rows read from a table');
+  if (before) large('before', 'largeStored', ', the rows read from a table, the build before');
   if (m('vantrel', 'largestAsset') !== undefined)
     lines.push(
       `| largest asset (${(m('vantrel', 'assetBytes') / 1000).toFixed(0)} KB), against the floor's large answer | ${m('floor', 'large').toFixed(1)} ms | ` +

@@ -21,6 +21,14 @@ for (let i = 0; i < LARGE; i++) {
   largeTimes.push(performance.now() - t0);
   largeBytes = JSON.stringify(rows).length;
 }
+// The same rows read from a table, as the logbook reads its sessions: the query no longer makes them.
+await ipc.invoke('plugin:sql|execute', { db, query: `CREATE TABLE bench_large AS ${rows10k}`, values: [] });
+const storedTimes = [];
+for (let i = 0; i < LARGE; i++) {
+  const t0 = performance.now();
+  await select('SELECT * FROM bench_large');
+  storedTimes.push(performance.now() - t0);
+}
 const bundle = document.querySelector('script[src]')?.getAttribute('src');
 const assetTimes = [];
 let assetBytes = 0;
@@ -30,4 +38,4 @@ for (let i = 0; bundle && i < LARGE; i++) {
   assetTimes.push(performance.now() - t0);
 }
 setTimeout(() => ipc.invoke('plugin:window|close', { label: 'main' }), 50);
-return { small, refused, asset, large: median(largeTimes), largeBytes, largestAsset: median(assetTimes), assetBytes };
+return { small, refused, asset, large: median(largeTimes), largeBytes, largeStored: median(storedTimes), largestAsset: median(assetTimes), assetBytes };
