@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,16 +43,23 @@ std::vector<std::string> module_page_scripts(const Shell& shell) {
   return scripts;
 }
 
-// Scrolling areas inside the page (the text areas whose content overflows, the tables' scroll boxes) scroll on
-// the page's thread instead of in layers of their own: the first-run page painted its first frames about 0.2 s
-// sooner and the web process held about 35 MiB less, with the same look. The setting is WebKit's own and may
-// be missing from another version, which then keeps its default.
-void scroll_overflow_areas_in_page(WebKitSettings* settings) {
+// Two of WebKit's own settings, with the same look: scrolling areas inside the page (the text areas whose content
+// overflows, the tables' scroll boxes) scroll on the page's thread instead of in layers of their own (the
+// first-run page painted its first frames about 0.2 s sooner and the web process held about 35 MiB less); and
+// the compositor redraws only what changed in a frame, not the whole window (the busy buttons' moving stripes
+// cost about half a core of software drawing at every frame). A setting missing from another WebKit version
+// keeps its default there.
+void tune_compositing(WebKitSettings* settings) {
+  static constexpr std::pair<const char*, gboolean> kFeatures[] = {
+      {"AsyncOverflowScrolling", FALSE},
+      {"UseDamagingInformationForCompositing", TRUE},
+  };
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "AsyncOverflowScrolling") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    for (const auto& [identifier, enabled] : kFeatures)
+      if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0)
+        webkit_settings_set_feature_enabled(settings, feature, enabled);
   }
   webkit_feature_list_unref(features);
 }
@@ -113,7 +121,7 @@ void create_window(Shell& shell, const context::WindowConfig& config) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
-  scroll_overflow_areas_in_page(settings);
+  tune_compositing(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 #ifdef VANTREL_WINDOW_TEST_HOOKS
   install_test_hook(view);
