@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { envelope, queryMainDb } from '../e2e/harness';
 import { localMinute, minutesBetween } from './clock';
-import type { ElementRef } from './webdriver';
+import { waitUntil, type ElementRef } from './webdriver';
 import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
 const rowers = [
@@ -144,7 +144,11 @@ describe('outings in WebKitGTK', () => {
 
       const before = new Date();
       await app.click(role('button', 'Maintenant !'), end);
-      const now = await app.value(endField);
+      // The field shows the new minute once the page has rendered again, which a busy machine can delay.
+      const now = await waitUntil(async () => {
+        const shown = await app.value(endField);
+        return shown !== tooEarly && shown;
+      }, 'the end field to leave the refused minute');
       expect(minutesBetween(before, new Date(), 'Europe/Paris')).toContain(now);
       await app.click(role('button', 'Terminer la sortie'), end);
       await app.get(text('La fin de la sortie a bien été enregistrée'));
