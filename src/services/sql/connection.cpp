@@ -363,19 +363,23 @@ Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std:
 }
 
 template <class T>
+Result<T> Connection::run_on_worker(const std::function<Result<T>(sqlite3*, StatementCache&)>& work) {
+  try {
+    auto result = work(db_, cache_);
+    clean_ = db_ != nullptr && sqlite3_get_autocommit(db_);
+    return result;
+  } catch (const std::exception& e) {
+    clean_ = false;
+    return make_error("sql", std::string(kCrashedWorker) + ": " + e.what());
+  }
+}
+
+template <class T>
 Result<T> Connection::call(std::function<Result<T>(sqlite3*, StatementCache&)> work) {
   auto promise = std::make_shared<std::promise<Result<T>>>();
   auto answer = promise->get_future();
-  const bool posted = worker_->post([this, promise, work = std::move(work)]() mutable {
-    try {
-      auto result = work(db_, cache_);
-      clean_ = db_ != nullptr && sqlite3_get_autocommit(db_);
-      promise->set_value(std::move(result));
-    } catch (const std::exception& e) {
-      clean_ = false;
-      promise->set_value(make_error("sql", std::string(kCrashedWorker) + ": " + e.what()));
-    }
-  });
+  const bool posted = worker_->post(
+      [this, promise, work = std::move(work)]() mutable { promise->set_value(run_on_worker<T>(work)); });
   if (!posted) return make_error("sql", kCrashedWorker);
   return answer.get();
 }
@@ -449,15 +453,9 @@ bool Connection::post_command(std::string text, Json values, bool collect_rows,
                               std::function<void(Result<RunOutcome>)> done) {
   return worker_->post([this, text = std::move(text), values = std::move(values), collect_rows,
                         done = std::move(done)]() mutable {
-    Result<RunOutcome> outcome = make_error("sql", kCrashedWorker);
-    try {
-      outcome = run_command_on(db_, cache_, text, values, collect_rows);
-      clean_ = db_ != nullptr && sqlite3_get_autocommit(db_);
-    } catch (const std::exception& e) {
-      clean_ = false;
-      outcome = make_error("sql", std::string(kCrashedWorker) + ": " + e.what());
-    }
-    done(std::move(outcome));
+    done(run_on_worker<RunOutcome>([&](sqlite3* db, StatementCache& cache) {
+      return run_command_on(db, cache, text, values, collect_rows);
+    }));
   });
 }
 
@@ -476,7 +474,7 @@ void Connection::interrupt() {
 }
 
 bool Connection::check() {
-  if (clean_ && worker_->accepting()) return true;
+  if (clean()) return true;
   auto clean = call<bool>([](sqlite3* db, StatementCache&) -> Result<bool> {
     if (sqlite3_get_autocommit(db)) return true;
     return sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;

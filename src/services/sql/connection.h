@@ -105,6 +105,9 @@ class Connection {
   Connection() = default;
   template <class T>
   Result<T> call(std::function<Result<T>(sqlite3*, StatementCache&)> work);
+  // Runs `work` here, on the worker, and records whether it left the connection clean.
+  template <class T>
+  Result<T> run_on_worker(const std::function<Result<T>(sqlite3*, StatementCache&)>& work);
 
   sqlite3* db_ = nullptr;
   StatementCache cache_{100};
