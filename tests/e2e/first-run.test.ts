@@ -36,7 +36,8 @@ describe('first run', () => {
     await page.getByRole('button', { name: /Valider les informations/ }).click();
 
     await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
-    expect(await page.getByText('100 Swift').first().isVisible()).toBe(true);
+    // The boathouse page's code loads on its first showing, so its boats can come a moment after the bar.
+    await expect.poll(() => page.getByText('100 Swift').first().isVisible()).toBe(true);
     const club = (await stored(page, 'clubOverview')).clubOverview;
     expect(club.boats.map((b: { name: string }) => b.name)).toEqual(['100 Swift', '101 Hudson']);
     expect(club.rowers.map((r: { name: string }) => r.name)).toEqual(['Ann', 'Bob']);

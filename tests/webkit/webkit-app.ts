@@ -26,6 +26,20 @@ export interface OpenOptions {
   windowSize?: { width: number; height: number };
 }
 
+// The element's box, or null while a finite animation of it or of an element around it is running or yet to start.
+const STILL_PLACE_SCRIPT = `
+  const element = arguments[0];
+  const moving = document.getAnimations().some((animation) => {
+    const target = animation.effect && animation.effect.target;
+    if (!target || !target.contains(element)) return false;
+    if (animation.effect.getComputedTiming().iterations === Infinity) return false;
+    return animation.pending || animation.playState === 'running';
+  });
+  if (moving) return null;
+  const box = element.getBoundingClientRect();
+  return [box.x, box.y, box.width, box.height].join(' ');
+`;
+
 type Target = Query | ElementRef;
 const isQuery = (target: Target): target is Query => typeof (target as Query).kind === 'string';
 
@@ -65,20 +79,35 @@ export class WebKitApp {
 
   /**
    * A real click on the element (WebDriver scrolls it into view and checks it can be hit). While
-   * something covers it, such as a toast over the bottom bar, the click is tried again.
+   * something covers it, such as a toast over the bottom bar, the click is tried again. It waits first
+   * until the element stands still: WebDriver aims at the element's centre, then presses and releases
+   * there, and an element that an animation still moves (a dialog coming in, whose animation a loaded
+   * machine can hold back until its first frame) can leave the point between the two.
    */
   async click(target: Target, within?: ElementRef, timeoutMs = 10_000) {
     const element = await this.resolve(target, within);
-    await waitUntil(async () => {
-      try {
-        await this.browser.click(element);
-        return true;
-      } catch (error) {
-        const retry = error instanceof WebDriverError && ['element click intercepted', 'element not interactable'].includes(error.code);
-        if (!retry) throw new StopWaiting(error);
-        throw error;
-      }
-    }, 'the element to take a click', timeoutMs, 250);
+    let lastPlace: string | null = null;
+    await waitUntil(
+      async () => {
+        const place = await this.browser.execute<string | null>(STILL_PLACE_SCRIPT, element).catch((error: unknown) => {
+          throw new StopWaiting(error);
+        });
+        const still = place !== null && place === lastPlace;
+        lastPlace = place;
+        if (!still) return false;
+        try {
+          await this.browser.click(element);
+          return true;
+        } catch (error) {
+          const retry = error instanceof WebDriverError && ['element click intercepted', 'element not interactable'].includes(error.code);
+          if (!retry) throw new StopWaiting(error);
+          throw error;
+        }
+      },
+      'the element to stand still and take a click',
+      timeoutMs,
+      50,
+    );
     return element;
   }
 
