@@ -32,13 +32,19 @@ const demoProbe = `
   // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.
   for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));
   await new Promise((done) => setTimeout(done, 500));
+  let frames = 0;
+  let counting = true;
+  const count = () => { frames++; if (counting) requestAnimationFrame(count); };
+  requestAnimationFrame(count);
+  const visibility = document.visibilityState;
   const pressed = performance.now();
   button().click();
   await appear(() => document.body.textContent.includes('Le mot de passe admin du mode démo est'));
   const alerted = performance.now();
+  counting = false;
   const marks = Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime - pressed]));
   ${closeWindow}
-  return { ms: alerted - pressed, marks };
+  return { ms: alerted - pressed, marks, frames, visibility };
 `;
 const floorProbe = (schema, inserts) => `
   const ipc = window.__VANTREL_IPC__;
@@ -103,7 +109,7 @@ try {
     const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
-    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms`, JSON.stringify(result.marks));
+    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms, ${result.frames} frames (${result.visibility})`, JSON.stringify(result.marks));
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
     if (before) {
       const { result: old } = await runWindow(demoProbe, `before${run}`, before);

@@ -6,12 +6,26 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// Xvfb allocates a pixmap for each window paint and frees it; with glibc's default thresholds a freed block at the
+// top of its heap is handed back to the kernel and faulted in again at the next frame. A window whose page
+// animates then spends most of each frame waiting on Xvfb's page faults, in some rounds and not others, as its
+// heap happens to lie (a demo round of 5 s took 14 to 25 s in about one round in three). The floor, which does not
+// animate, never paid it. Keeping the freed memory makes every round the same; only Xvfb gets the setting.
+const xvfbTunables = 'glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432';
+
 /** Runs the calling script again under an Xvfb of its own and exits with its code, unless already under one. */
 export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
-  if (process.env.VANTREL_UNDER_XVFB) return;
+  if (process.env.VANTREL_UNDER_XVFB) {
+    if (process.env.VANTREL_XVFB_TUNABLES) {
+      delete process.env.GLIBC_TUNABLES;
+      delete process.env.VANTREL_XVFB_TUNABLES;
+    }
+    return;
+  }
+  const tunables = process.env.GLIBC_TUNABLES ? {} : { GLIBC_TUNABLES: xvfbTunables, VANTREL_XVFB_TUNABLES: '1' };
   const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)], {
     stdio: 'inherit',
-    env: { ...process.env, ...extraEnv, VANTREL_UNDER_XVFB: '1' },
+    env: { ...process.env, ...extraEnv, ...tunables, VANTREL_UNDER_XVFB: '1' },
   });
   process.exit(run.status ?? 1);
 }

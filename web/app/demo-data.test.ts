@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   DEMO_CHUNK_SIZE,
   demoBoatMakers,
@@ -17,7 +17,7 @@ import { ok, err } from '@/model/result';
 import { makeRouteId, makeRowerId } from '@/model/ids';
 import { toLocalDateString } from '@/model/dates';
 import { BoatType, type Rower } from '@/model/types';
-import type { SessionToSave } from '@/database/session-database-repository';
+import type { SessionToSave, SessionsToWrite } from '@/database/session-database-repository';
 
 /** A small seeded generator, so every run draws the same numbers. */
 function seeded(seed: number): RandomSource {
@@ -241,35 +241,82 @@ describe('the history window and odd clubs', () => {
 
 describe('saving the history', () => {
   const history = Array.from({ length: 42 }, (_, i) => ({ id: `s${i}` }) as unknown as SessionToSave);
+  const prepared = (chunk: SessionToSave[]) => ({ rows: chunk, pairs: [] }) as unknown as SessionsToWrite;
+  const first = (ready: SessionsToWrite) => (ready.rows[0] as { id: string }).id;
+  // The host's answer comes in a later task, as the bridge's does.
+  const answerLater = () => new Promise((done) => setTimeout(done, 0));
 
-  it('saves chunk after chunk and counts the chunks whose sessions or crews were refused', async () => {
-    const calls: number[] = [];
+  it('saves chunk after chunk, makes each ready while the one before is stored, and counts refused chunks', async () => {
+    const steps: string[] = [];
     let running = 0;
     const outcome = await saveDemoHistory(history, {
-      async writeSessions(chunk) {
+      prepareSessions(chunk) {
+        steps.push(`ready ${chunk[0].id}×${chunk.length}`);
+        return prepared(chunk);
+      },
+      async writePreparedSessions(ready) {
         expect(running).toBe(0);
         running++;
-        await Promise.resolve();
+        // The statement leaves after a few microtasks (the logbook's handle is awaited first).
+        for (let hop = 0; hop < 5; hop++) await Promise.resolve();
+        steps.push(`write ${first(ready)}`);
+        await answerLater();
         running--;
-        calls.push(chunk.length);
-        if (calls.length === 2) return err({ code: 'FAILED_TO_SAVE_SESSION' });
-        return ok({ crewsSaved: calls.length !== 3 });
+        steps.push(`stored ${first(ready)}`);
+        if (first(ready) === 's12') return err({ code: 'FAILED_TO_SAVE_SESSION' });
+        return ok({ crewsSaved: first(ready) !== 's24' });
       },
     });
-    expect(calls).toEqual([12, 12, 12, 6]);
+    expect(steps).toEqual([
+      'ready s0×12',
+      'write s0',
+      'ready s12×12',
+      'stored s0',
+      'write s12',
+      'ready s24×12',
+      'stored s12',
+      'write s24',
+      'ready s36×6',
+      'stored s24',
+      'write s36',
+      'stored s36',
+    ]);
     expect(outcome).toEqual({ sessions: 42, chunks: 4, failedChunks: 2 });
   });
 
-  it('stops at the first rejected save', async () => {
-    let calls = 0;
+  it('stops at the first rejected save, and at a chunk that cannot be made ready once the one before is stored', async () => {
+    let writes = 0;
     await expect(
       saveDemoHistory(history, {
-        writeSessions: () => {
-          calls++;
+        prepareSessions: prepared,
+        writePreparedSessions: () => {
+          writes++;
           return Promise.reject(new Error('Failed to load database'));
         },
       }),
     ).rejects.toThrow('Failed to load database');
-    expect(calls).toBe(1);
+    expect(writes).toBe(1);
+
+    const stored: string[] = [];
+    await expect(
+      saveDemoHistory(history, {
+        prepareSessions(chunk) {
+          if (chunk[0].id === 's24') throw new Error('Invalid date');
+          return prepared(chunk);
+        },
+        async writePreparedSessions(ready) {
+          await answerLater();
+          stored.push(first(ready));
+          return ok({ crewsSaved: true });
+        },
+      }),
+    ).rejects.toThrow('Invalid date');
+    expect(stored).toEqual(['s0', 's12']);
+  });
+
+  it('saves nothing for an empty history', async () => {
+    const writer = { prepareSessions: vi.fn(prepared), writePreparedSessions: vi.fn() };
+    await expect(saveDemoHistory([], writer)).resolves.toEqual({ sessions: 0, chunks: 0, failedChunks: 0 });
+    expect(writer.writePreparedSessions).not.toHaveBeenCalled();
   });
 });

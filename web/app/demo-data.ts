@@ -1,6 +1,6 @@
 // The demonstration club: 38 numbered boats, English-named rowers and routes, and a year of finished sessions.
 // Every draw goes through one injectable random source, so tests can fix it; the app uses Math.random.
-import type { SessionToSave, SessionsWritten } from '@/database/session-database-repository';
+import type { SessionToSave, SessionsToWrite, SessionsWritten } from '@/database/session-database-repository';
 import { Faker, base, en } from '@faker-js/faker';
 import { getBoatRowersQuantity } from '@/model/boat-types';
 import { makeBoatId, makeIncidentId, makeRouteId, makeRowerId, makeSessionId } from '@/model/ids';
@@ -157,7 +157,9 @@ export function generateDemoHistory(club: DemoClub, now: Date = new Date(), rand
 }
 
 export interface SessionWriter {
-  writeSessions(sessions: SessionToSave[]): Promise<Result<SessionsWritten>>;
+  /** Pure work: the chunk's rows, made ready while the logbook stores the chunk before. */
+  prepareSessions(sessions: SessionToSave[]): SessionsToWrite;
+  writePreparedSessions(prepared: SessionsToWrite): Promise<Result<SessionsWritten>>;
 }
 
 export interface DemoSaveOutcome {
@@ -167,13 +169,42 @@ export interface DemoSaveOutcome {
   failedChunks: number;
 }
 
-/** Saves chunk after chunk; a refused chunk is counted and the next one goes on; a rejection stops. */
+/**
+ * Runs `work` in a task of its own, so after every microtask queued now, such as a statement on its way to the host.
+ * A message rather than a timer: a hidden page's timers are held back.
+ */
+function inNextTask<T>(work: () => T): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      try {
+        resolve(work());
+      } catch (failure) {
+        reject(failure);
+      }
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * Saves chunk after chunk; a refused chunk is counted and the next one goes on; a rejection stops. The chunks still go
+ * one after the other, but each is made ready while the one before is being stored.
+ */
 export async function saveDemoHistory(history: readonly SessionToSave[], repository: SessionWriter): Promise<DemoSaveOutcome> {
   const chunks = splitIntoChunks(history, DEMO_CHUNK_SIZE);
   let failedChunks = 0;
-  for (const chunk of chunks) {
-    const [error, written] = await repository.writeSessions(chunk);
+  let ready = chunks.length > 0 ? repository.prepareSessions(chunks[0]) : undefined;
+  for (let at = 0; ready; at++) {
+    const writing = repository.writePreparedSessions(ready);
+    const upcoming = chunks[at + 1];
+    const next = upcoming ? inNextTask(() => repository.prepareSessions(upcoming)) : undefined;
+    // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
+    next?.catch(() => {});
+    const [error, written] = await writing;
     if (error || !written.crewsSaved) failedChunks++;
+    ready = await next;
   }
   return { sessions: history.length, chunks: chunks.length, failedChunks };
 }

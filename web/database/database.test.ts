@@ -139,6 +139,7 @@ describe('getDatabase', () => {
     expect(log.mock.calls).toHaveLength(linesBefore);
     expect(second.db).toBe(first.db);
     expect(second.queryBuilder).not.toBe(first.queryBuilder);
+    expect(second.queryBuilder).toBe(second.queryBuilder);
   });
 
   it('uses that overlap the first opening share it: one load, the migrations once', async () => {

@@ -39,7 +39,14 @@ function openOnce(): Promise<RawDatabase> {
 export async function getDatabase(): Promise<DatabaseResult> {
   try {
     const db = await openOnce();
-    return { db, queryBuilder: createQueryProxy(db) };
+    let queryBuilder: QueryBuilder | undefined;
+    return {
+      db,
+      // Made at its first use: a save whose statements are already prepared needs none.
+      get queryBuilder() {
+        return (queryBuilder ??= createQueryProxy(db));
+      },
+    };
   } catch (failure) {
     console.error(`❌ ${loadFailedText}: ${getErrorMessage(failure)}`);
     toast.error(loadFailedText);

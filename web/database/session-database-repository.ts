@@ -88,6 +88,42 @@ export interface SessionsWritten {
   crewsSaved: boolean;
 }
 
+/** Sessions made ready for the logbook: their rows, with the dates in local time, and their crews' rows. */
+export interface SessionsToWrite {
+  rows: SessionRow[];
+  pairs: ReturnType<typeof toRowerPairs>;
+}
+
+/** Pure work, no statement: a caller writing many lists can make the next one ready while the host stores one. */
+export function prepareSessions(sessions: readonly SessionToSave[]): SessionsToWrite {
+  return { rows: sessions.map(toSessionRow), pairs: toRowerPairs(sessions) };
+}
+
+async function writePrepared(database: DatabaseResult, { rows, pairs }: SessionsToWrite): Promise<Result<SessionsWritten>> {
+  try {
+    await insertRows(database, DBSessions, rows);
+  } catch (failure) {
+    console.error('❌ Failed to save session(s)');
+    console.error(hostFailure(failure));
+    return err({ code: 'FAILED_TO_SAVE_SESSION' });
+  }
+
+  let crewsSaved = true;
+  if (pairs.length > 0) {
+    try {
+      await insertRows(database, DBSessionOnRowers, pairs);
+    } catch (failure) {
+      console.error('❌ Failed to save rowers on session');
+      console.error(hostFailure(failure));
+      crewsSaved = false;
+    }
+  } else {
+    console.warn('⚠️ No rowers to save on session');
+  }
+  console.log('✅ Session(s) saved');
+  return ok({ crewsSaved });
+}
+
 export class SessionDatabaseRepository {
   /** Success without value; a refused crews insert keeps the sessions and warns the user. */
   async saveSessions(sessions: SessionToSave[]): Promise<Result<null>> {
@@ -103,29 +139,16 @@ export class SessionDatabaseRepository {
    */
   async writeSessions(sessions: SessionToSave[]): Promise<Result<SessionsWritten>> {
     const database = await getDatabase();
-    try {
-      await insertRows(database, DBSessions, sessions.map(toSessionRow));
-    } catch (failure) {
-      console.error('❌ Failed to save session(s)');
-      console.error(hostFailure(failure));
-      return err({ code: 'FAILED_TO_SAVE_SESSION' });
-    }
+    return writePrepared(database, prepareSessions(sessions));
+  }
 
-    let crewsSaved = true;
-    const pairs = toRowerPairs(sessions);
-    if (pairs.length > 0) {
-      try {
-        await insertRows(database, DBSessionOnRowers, pairs);
-      } catch (failure) {
-        console.error('❌ Failed to save rowers on session');
-        console.error(hostFailure(failure));
-        crewsSaved = false;
-      }
-    } else {
-      console.warn('⚠️ No rowers to save on session');
-    }
-    console.log('✅ Session(s) saved');
-    return ok({ crewsSaved });
+  prepareSessions(sessions: readonly SessionToSave[]): SessionsToWrite {
+    return prepareSessions(sessions);
+  }
+
+  /** writeSessions for a list made ready by prepareSessions. */
+  async writePreparedSessions(prepared: SessionsToWrite): Promise<Result<SessionsWritten>> {
+    return writePrepared(await getDatabase(), prepared);
   }
 
   /** Whether the logbook holds a session with this id; a failed select rejects with the host's text. */
