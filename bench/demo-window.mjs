@@ -32,10 +32,11 @@ const demoProbe = `
   // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.
   for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));
   await new Promise((done) => setTimeout(done, 500));
+  // BENCH_FRAMES=1 counts the page's frames from the press to the alert (the counting itself asks for every frame).
   let frames = 0;
-  let counting = true;
+  let counting = ${process.env.BENCH_FRAMES === '1'};
   const count = () => { frames++; if (counting) requestAnimationFrame(count); };
-  requestAnimationFrame(count);
+  if (counting) requestAnimationFrame(count);
   const visibility = document.visibilityState;
   const pressed = performance.now();
   button().click();
@@ -109,7 +110,7 @@ try {
     const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
-    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms, ${result.frames} frames (${result.visibility})`, JSON.stringify(result.marks));
+    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms${result.frames ? `, ${result.frames} frames` : ''} (${result.visibility})`, JSON.stringify(result.marks));
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
     if (before) {
       const { result: old } = await runWindow(demoProbe, `before${run}`, before);

@@ -139,6 +139,11 @@ echo "# busy run: $(grep '^exit: ' "$WORK/busy.out")"
 check "closing with an endless statement in flight ends the process with 0" '[[ $rc == 0 ]]'
 check "no answer is finished off the main thread" 'grep -q "^exit: .*, 0 were finished off the main thread" "$WORK/busy.out"'
 check "the web engine reports nothing amiss at exit" '! grep -Eq "CRITICAL|WARNING" "$WORK/busy.err"'
+if [[ $rc != 0 ]] || ! grep -q '^exit: ' "$WORK/busy.out"; then
+  echo "# busy run ended with $rc; the end of its output and errors:"
+  tail -n 5 "$WORK/busy.out" | sed 's/^/#   /'
+  tail -n 20 "$WORK/busy.err" | sed 's/^/#   /'
+fi
 run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/after-busy.out" 2>&1
 rc=$?
