@@ -37,7 +37,6 @@ const demoProbe = `
   let counting = ${process.env.BENCH_FRAMES === '1'};
   const count = () => { frames++; if (counting) requestAnimationFrame(count); };
   if (counting) requestAnimationFrame(count);
-  const visibility = document.visibilityState;
   const pressed = performance.now();
   button().click();
   await appear(() => document.body.textContent.includes('Le mot de passe admin du mode démo est'));
@@ -45,7 +44,7 @@ const demoProbe = `
   counting = false;
   const marks = Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, m.startTime - pressed]));
   ${closeWindow}
-  return { ms: alerted - pressed, marks, frames, visibility };
+  return { ms: alerted - pressed, marks, frames };
 `;
 const floorProbe = (schema, inserts) => `
   const ipc = window.__VANTREL_IPC__;
@@ -110,7 +109,7 @@ try {
     const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
-    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms${result.frames ? `, ${result.frames} frames` : ''} (${result.visibility})`, JSON.stringify(result.marks));
+    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms${result.frames ? `, ${result.frames} frames` : ''}`, JSON.stringify(result.marks));
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
     if (before) {
       const { result: old } = await runWindow(demoProbe, `before${run}`, before);

@@ -180,14 +180,17 @@ bool SqlService::start_now(Ticket ticket, const std::string& db, const std::stri
     lease->end_on_worker();
     done(answer_of(std::move(outcome), select));
     end_turn();
-    std::lock_guard lk(flight_mutex_);
-    --in_flight_;
-    flight_landed_.notify_all();
+    land();
   });
   if (posted) return true;
+  land();
+  return false;  // its worker has stopped: acquire() replaces the connection
+}
+
+void SqlService::land() {
   std::lock_guard lk(flight_mutex_);
   --in_flight_;
-  return false;  // its worker has stopped: acquire() replaces the connection
+  flight_landed_.notify_all();
 }
 
 Result<Json> SqlService::execute(const std::string& db, const std::string& query, const Json& values) {

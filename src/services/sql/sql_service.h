@@ -94,6 +94,7 @@ class SqlService {
   std::mutex flight_mutex_;
   std::condition_variable flight_landed_;
   std::size_t in_flight_ = 0;
+  void land();  // one of them has finished
 };
 
 }  // namespace vantrel::services::sql
