@@ -5,7 +5,7 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { readFileSync } from 'node:fs';
 
-const app = JSON.parse(readFileSync(new URL('./config/app.json', import.meta.url), 'utf8'));
+const app = JSON.parse(readFileSync(new URL('./config/app.json', import.meta.url), 'utf8')) as { version: string };
 
 export default defineConfig({
   plugins: [react()],

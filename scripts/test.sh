@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then runs every test: host (CTest, with the window under Xvfb),
-# user interface (Vitest) and end to end in Chromium (Playwright against the loopback test host).
+# Sets up and builds everything, checks formatting and lint (failing on any finding), then runs every test: host
+# (CTest, with the window under Xvfb), user interface (Vitest) and end to end in Chromium (Playwright against the
+# loopback test host).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -15,6 +16,7 @@ step() {
   "$@" || { echo "FAILED: $*"; status=1; }
 }
 
+step "Web formatting and lint (Prettier, ESLint)" bash scripts/check-web.sh
 step "Type check" npx tsc -p tsconfig.json
 step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 600
 step "User interface tests (Vitest)" npx vitest run

@@ -47,7 +47,7 @@ async function bundleProbe(): Promise<string> {
     },
   })) as Rollup.RollupOutput[] | Rollup.RollupOutput;
   const first = Array.isArray(output) ? output[0] : output;
-  return (first.output[0] as Rollup.OutputChunk).code;
+  return first.output[0].code;
 }
 
 let probe = '';

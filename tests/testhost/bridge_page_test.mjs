@@ -39,8 +39,8 @@ try {
   await check('the flag and the bridge exist before the page\'s first script, and cannot be replaced', async () => {
     const seen = await page.evaluate(() => {
       const before = window.firstPageScriptSaw;
-      try { window.__VANTREL_IPC__ = null; } catch {}
-      try { window.__VANTREL_DESKTOP__ = false; } catch {}
+      try { window.__VANTREL_IPC__ = null; } catch { /* refused, as it must be */ }
+      try { window.__VANTREL_DESKTOP__ = false; } catch { /* refused, as it must be */ }
       const ipc = window.__VANTREL_IPC__;
       return {
         before,

@@ -58,7 +58,7 @@ export async function waitUntil<T>(
   for (;;) {
     try {
       const value = await probe();
-      if (value !== undefined && value !== false) return value as T;
+      if (value !== undefined && value !== false) return value;
     } catch (error) {
       if (error instanceof StopWaiting) throw error.reason;
       lastError = error;

@@ -47,7 +47,7 @@ describe('invoke', () => {
       'broken',
     ],
   ])('passes on %s unchanged', async (_name, answer, expected) => {
-    installBridge(answer as () => Promise<unknown>);
+    installBridge(answer);
     await expect(invoke('plugin:sql|select', {})).rejects.toBe(expected);
   });
 });

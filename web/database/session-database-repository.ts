@@ -68,7 +68,7 @@ export async function insertRows(database: DatabaseResult, table: SQLiteTable, r
   const keys = rows.map((row) => Object.keys(row).filter((key) => row[key] !== undefined));
   const shape = `${getTableName(table)}|${keys.map((given) => given.join(',')).join('|')}`;
   let shapes = preparedInserts.get(database.db);
-  if (!shapes) preparedInserts.set(database.db, (shapes = new Map()));
+  if (!shapes) preparedInserts.set(database.db, (shapes = new Map<string, PreparedInsert>()));
   let prepared = shapes.get(shape);
   if (!prepared) {
     const placeholders = keys.map((given, at) => Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])));

@@ -1,4 +1,4 @@
 // The runner's own zone (Europe/Paris, east of UTC).
-import { describeExportRange } from './export-range-cases';
+import { describeExportRange } from './testing/export-range-cases';
 
 describeExportRange('Europe/Paris');

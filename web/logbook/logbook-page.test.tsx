@@ -9,15 +9,15 @@ import { toast } from '@/shell/toast';
 import { hashPassword } from '@/shell/use-admin';
 import { LogbookPage } from './logbook-page';
 import { formatDurationHoursMinutes } from './logbook-session';
-import { installFakeHost, seedSessions, sqlOf, type FakeHost } from './testing/fake-host';
+import { installSqliteHost, seedSessions, sqlOf, type SqliteHost } from '@/database/testing/sqlite-host';
 
-let host: FakeHost;
+let host: SqliteHost;
 let success: ReturnType<typeof vi.spyOn>;
 let error: ReturnType<typeof vi.spyOn>;
 
 beforeEach(async () => {
   resetDatabaseForTests();
-  host = installFakeHost();
+  host = installSqliteHost();
   vi.spyOn(console, 'log').mockImplementation(() => {});
   success = vi.spyOn(toast, 'success').mockImplementation(() => '');
   error = vi.spyOn(toast, 'error').mockImplementation(() => '');

@@ -1,4 +1,4 @@
 // The runner's own zone (Europe/Paris, east of UTC).
-import { describeExportDialog } from './export-dialog-cases';
+import { describeExportDialog } from './testing/export-dialog-cases';
 
 describeExportDialog('Europe/Paris');

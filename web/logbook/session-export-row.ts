@@ -77,8 +77,8 @@ export function toSessionExportRow(session: ExportableSession, lookups: ExportLo
   const ids = session.rowerIds === '' ? [] : session.rowerIds.split(',');
   for (let n = 1; n <= MAX_EXPORTED_ROWERS; n++) {
     const rower = n <= ids.length ? lookups.getRowerById(ids[n - 1]) : undefined;
-    row[`rower${n}_id` as SessionExportKey] = rower?.id ?? '';
-    row[`rower${n}_name` as SessionExportKey] = rower?.name ?? '';
+    row[`rower${n}_id`] = rower?.id ?? '';
+    row[`rower${n}_name`] = rower?.name ?? '';
   }
   return row;
 }

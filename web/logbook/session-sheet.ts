@@ -6,7 +6,7 @@ import { writeXlsx } from './xlsx-writer';
 
 /** The sheet of the rows: texts as text cells (empty ones too), dates as date cells, no date as a blank. */
 export function toSheet(data: readonly SessionExportRow[]): Sheet {
-  const keys = data.length > 0 ? (Object.keys(data[0]) as Array<keyof SessionExportRow>) : [];
+  const keys = data.length > 0 ? Object.keys(data[0]) : [];
   const rows: Cell[][] = [keys.map((k) => ({ text: k }))];
   for (const row of data) {
     rows.push(

@@ -11,7 +11,7 @@ function csvValue(value: string): string {
 /** Header of the first row's keys, then one line per row, joined by LF, quoted only where needed. */
 export function toCsv(rows: readonly SessionExportRow[]): string {
   if (rows.length === 0) return '';
-  const keys = Object.keys(rows[0]) as Array<keyof SessionExportRow>;
+  const keys = Object.keys(rows[0]);
   const lines = [keys.map(csvValue).join(',')];
   for (const row of rows) lines.push(keys.map((k) => csvValue(row[k])).join(','));
   return lines.join('\n');

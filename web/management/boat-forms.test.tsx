@@ -62,7 +62,7 @@ describe('BoatLevelForm', () => {
   it('offers the level scales with their orders', () => {
     render(<BoatLevelForm boatId="b1" />);
     const texts = (label: string) =>
-      Array.from((screen.getByLabelText(label) as HTMLSelectElement).options).map((o) => o.textContent);
+      Array.from(screen.getByLabelText<HTMLSelectElement>(label).options).map((o) => o.textContent);
     expect(texts('Catégorie de rameur minimale')).toEqual([
       '0 - Aucune catégorie minimale',
       '1 - J10',

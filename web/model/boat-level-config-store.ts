@@ -22,7 +22,7 @@ const typedBoatTypes = [
 /** alertFrom 1 and blockFrom null for every type with a seat count; OTHER has no entry. */
 export const defaultBoatTypeLevelConfigs: Readonly<BoatTypeLevelConfigs> = Object.freeze(
   Object.fromEntries(typedBoatTypes.map((type) => [type, Object.freeze({ alertFrom: 1, blockFrom: null })])),
-) as Readonly<BoatTypeLevelConfigs>;
+);
 
 const freshDefaults = (): BoatTypeLevelConfigs =>
   Object.fromEntries(typedBoatTypes.map((type) => [type, { alertFrom: 1, blockFrom: null }]));
@@ -81,7 +81,7 @@ const repairTypeConfigs: FieldRepair<BoatTypeLevelConfigs> = (stored, _initial, 
       repaired[type] = { ...defaultBoatTypeLevelConfigs[type] };
     }
   }
-  return repaired as BoatTypeLevelConfigs;
+  return repaired;
 };
 
 const repairBoatConfigs: FieldRepair<BoatLevelConfig[]> = (stored, _initial, log) => {

@@ -148,5 +148,5 @@ export function createPersistedStore<T extends object>(
     },
   };
 
-  return create<T>()(persist(initializer, persistOptions)) as unknown as PersistedStore<T>;
+  return create<T>()(persist(initializer, persistOptions));
 }

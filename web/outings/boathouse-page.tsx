@@ -128,6 +128,7 @@ export function InSessionBoatRow({
 
 export function MaintenanceBoatRow({ boat }: { boat: Boat }) {
   return (
+    // eslint-disable-next-line jsx-a11y/role-supports-aria-props -- a boat in maintenance is shown out of use; its title says why
     <li
       aria-disabled="true"
       title="En maintenance"

@@ -111,7 +111,7 @@ describe('EndSessionDialog', () => {
     ['the logbook refuses the session', () => Promise.resolve(err({ code: 'FAILED_TO_SAVE_SESSION' }))],
     ['the logbook cannot be opened', () => Promise.reject(new Error('Failed to load database'))],
   ])('keeps the dialog and the session when %s, with an error toast', async (_name, answer) => {
-    vi.spyOn(SessionDatabaseRepository.prototype, 'saveSessions').mockImplementation(answer as never);
+    vi.spyOn(SessionDatabaseRepository.prototype, 'saveSessions').mockImplementation(answer);
     const { user, dialog } = renderDialog();
     await user.type(endField(dialog), '2024-03-17T10:00');
     await user.click(within(dialog).getByLabelText('Il y a eu un incident pendant cette sortie'));

@@ -7,7 +7,7 @@ import { err, ok, type Result } from '@/model/result';
 import type { Session } from '@/model/types';
 import { SessionDatabaseRepository, type SessionToSave } from '@/database/session-database-repository';
 import { getDatabase, resetDatabaseForTests } from '@/database/database';
-import { installFakeHost, sqlOf, type FakeHost } from '@/logbook/testing/fake-host';
+import { installSqliteHost, sqlOf, type SqliteHost } from '@/database/testing/sqlite-host';
 import { fail, installFakeBridge, sql, type FakeBridge } from '@/database/testing/fake-bridge';
 import { EndSessionUseCase, type EndSessionUndo, type SessionToEnd } from './end-session-use-case';
 import { captureSessionStores } from './end-session-stores';
@@ -158,7 +158,7 @@ describe('EndSessionUseCase', () => {
     ['the end cannot be read', async () => ok(null), '2024-03-17T25:00'],
   ])('passes a thrown failure on when %s, with nothing done', async (_name, answer, endDateTime) => {
     const session = startSession();
-    logbook.answer = answer as () => Promise<Result<null>>;
+    logbook.answer = answer;
     await expect(useCase().execute(end(session, { endDateTime, incident: { checked: true } }))).rejects.toThrow();
     expect(logbook.saved).toEqual([]);
     expect(useSessionStore.getState().session).toEqual([session]);
@@ -253,11 +253,11 @@ describe('EndSessionUseCase over the real repository, with the host bridge faked
 });
 
 describe('EndSessionUseCase over a real SQLite logbook', () => {
-  let host: FakeHost;
+  let host: SqliteHost;
 
   beforeEach(async () => {
     resetDatabaseForTests();
-    host = installFakeHost();
+    host = installSqliteHost();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     await getDatabase();
   });

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useSessionStore } from '@/model/session-store';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
-import { BoatType, type Boat, type BoatTypeLevelConfigs, type Rower } from '@/model/types';
+import { BoatType, type Boat, type Rower } from '@/model/types';
 import { startSessionRepository } from './start-session-repository';
 import {
   StartSessionUseCase,
@@ -12,7 +12,6 @@ import {
   isBadAmountOfRowers,
   getRowersAlreadyOnSession,
   type SessionToStart,
-  type StartSessionLevelStore,
   type StartSessionParams,
 } from './start-session-use-case';
 
@@ -74,7 +73,7 @@ const putOnWater = (boatId: string, crew: string[]) =>
   });
 
 const run = (sessionToStart: SessionToStart, params: StartSessionParams = {}) =>
-  new StartSessionUseCase(startSessionRepository, levels() as StartSessionLevelStore).execute({
+  new StartSessionUseCase(startSessionRepository, levels()).execute({
     sessionToStart,
     params,
   });
@@ -257,7 +256,7 @@ describe('StartSessionUseCase', () => {
       () => {
         requireLevel('b-4x', 'Senior');
         boatLevelConfigStore.setState({
-          boatTypeLevelConfigs: { ONE_ROWER_COXLESS: { alertFrom: 1, blockFrom: null } } as BoatTypeLevelConfigs,
+          boatTypeLevelConfigs: { ONE_ROWER_COXLESS: { alertFrom: 1, blockFrom: null } },
         });
       },
       input({ boatId: 'b-4x', rowersId: ['r-alice', 'r-fred', 'r-gus', 'r-bob'] }),

@@ -4,7 +4,7 @@ import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { BoatTypeLevelDialog } from './boat-type-level-dialog';
 
 const configs = () => boatLevelConfigStore.getState().boatTypeLevelConfigs;
-const optionCount = (label: string) => (screen.getByLabelText(label) as HTMLSelectElement).options.length;
+const optionCount = (label: string) => screen.getByLabelText<HTMLSelectElement>(label).options.length;
 
 beforeEach(() => boatLevelConfigStore.getState().reset());
 

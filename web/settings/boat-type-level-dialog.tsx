@@ -1,5 +1,5 @@
 // The alert and block thresholds of each boat type; every choice is written to the level store at once.
-import type { BoatType, BoatTypeLevelConfig } from '@/model/types';
+import type { BoatTypeLevelConfig } from '@/model/types';
 import { getBoatRowersQuantity, getBoatTypeLabel, isBoatType } from '@/model/boat-types';
 import { useBoatLevelConfigStore } from '@/model/boat-level-config-store';
 import { Button } from '@/shell/ui/button';
@@ -12,7 +12,7 @@ export function thresholdRows(configs: Partial<Record<string, BoatTypeLevelConfi
   return Object.entries(configs).flatMap(([type, config]) => {
     if (!isBoatType(type) || !config) return [];
     const seats = getBoatRowersQuantity(type);
-    return seats === undefined ? [] : [{ type: type as BoatType, config, seats }];
+    return seats === undefined ? [] : [{ type, config, seats }];
   });
 }
 

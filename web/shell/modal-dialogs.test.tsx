@@ -6,7 +6,7 @@ import { ControlledDialog } from './ui/dialog';
 /** Tracks whether a promise has settled, without awaiting it. */
 function track<T>(promise: Promise<T>) {
   const state: { settled: boolean; value?: T } = { settled: false };
-  promise.then((value) => Object.assign(state, { settled: true, value }));
+  void promise.then((value) => Object.assign(state, { settled: true, value }));
   return state;
 }
 
@@ -117,13 +117,13 @@ describe('prompt', () => {
     ['Nouveau nom du bateau', 'text'],
   ])('"%s" shows a %s field', (message, type) => {
     renderHosts();
-    openPrompt(message);
+    void openPrompt(message);
     expect(screen.getByRole('dialog', { name: message }).querySelector('input')).toHaveAttribute('type', type);
   });
 
   it('focuses its input, empty without a default value', () => {
     renderHosts();
-    openPrompt('Nom du parcours');
+    void openPrompt('Nom du parcours');
     const input = screen.getByRole('textbox', { name: 'Nom du parcours' });
     expect(input).toHaveValue('');
     expect(input).toHaveFocus();
@@ -177,10 +177,10 @@ describe('prompt', () => {
 
   it('takes the focus again each time it opens', async () => {
     renderHosts();
-    openPrompt('Nom du parcours');
+    void openPrompt('Nom du parcours');
     await userEvent.click(screen.getByRole('button', { name: 'Annuler' }));
     screen.getByRole('button', { name: 'before' }).focus();
-    openPrompt('Nom du parcours');
+    void openPrompt('Nom du parcours');
     expect(screen.getByRole('textbox')).toHaveFocus();
   });
 });

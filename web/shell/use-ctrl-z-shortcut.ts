@@ -9,6 +9,6 @@ export function useCtrlZShortcut(callback: () => void): void {
     };
     document.addEventListener('keydown', onKeyDown, { passive: true });
     return () => document.removeEventListener('keydown', onKeyDown);
-    // The listener keeps the callback of the first render on purpose.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the listener keeps the first render's callback on purpose
   }, []);
 }

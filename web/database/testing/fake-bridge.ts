@@ -42,7 +42,7 @@ export function installFakeBridge(): FakeBridge {
     on(match, answer, times = Infinity) {
       rules.push({ match, answer, times });
     },
-    remove: host.remove,
+    remove: () => host.remove(),
   };
 }
 

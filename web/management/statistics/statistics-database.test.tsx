@@ -5,7 +5,7 @@ import { createQueryProxy } from '@/database/proxy';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useIncidentStore } from '@/model/incident-store';
 import { toast } from '@/shell/toast';
-import { installFakeHost, seedSessions, sqlOf, type FakeHost } from '@/logbook/testing/fake-host';
+import { installSqliteHost, seedSessions, sqlOf, type SqliteHost } from '@/database/testing/sqlite-host';
 import { AllBoatsStatistics } from './all-boats-statistics';
 import { AllRowersStatistics } from './all-rowers-statistics';
 import { BoatInformation } from './boat-information';
@@ -19,11 +19,11 @@ import {
 } from './statistics';
 import { allRowerSessionsQuery, allSessionsQuery, boatSessionsQuery, partnersQuery, rowerSessionsQuery } from './statistics-queries';
 
-let host: FakeHost;
+let host: SqliteHost;
 
 beforeEach(async () => {
   resetDatabaseForTests();
-  host = installFakeHost();
+  host = installSqliteHost();
   vi.spyOn(console, 'log').mockImplementation(() => {});
   await getDatabase();
   useClubOverviewStore.getState().setClubOverview({

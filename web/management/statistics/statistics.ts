@@ -32,7 +32,7 @@ interface Runnable {
 /** Sends one built select through the raw handle, which rejects with the host's error text. */
 async function select<T>(build: (qb: QueryBuilder) => Runnable): Promise<T[]> {
   const { db, queryBuilder } = await getDatabase();
-  const { sql, params } = build(queryBuilder as unknown as QueryBuilder).toSQL();
+  const { sql, params } = build(queryBuilder).toSQL();
   queryLogger.logQuery(sql, params);
   return (await db.select(sql, params)) as T[];
 }

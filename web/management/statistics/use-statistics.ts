@@ -38,6 +38,7 @@ export function useStatisticsQuery<T>(query: () => Promise<T>, key: unknown): Qu
     return () => {
       shown = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `key` says when to ask again; each render makes a new `query`
   }, [key]);
   return state;
 }

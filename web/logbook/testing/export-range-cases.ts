@@ -1,6 +1,6 @@
 // Test-only cases of the export's range and file name, run in more than one time zone.
-import { exportFileName, startOfNamedDay } from './export-range';
-import { defaultExportValues } from './session-export-schema';
+import { exportFileName, startOfNamedDay } from '../export-range';
+import { defaultExportValues } from '../session-export-schema';
 import { toLocalDateTimeString } from '@/model/dates';
 
 export function describeExportRange(zone: string) {
@@ -38,7 +38,7 @@ export function describeExportRange(zone: string) {
       [[2024, 0, 1, 0, 10], '2023-12-01', '2024-01-01'],
     ])('with the clock at %j the form opens on %s to %s as ods', (fields, from, to) => {
       vi.useFakeTimers();
-      const [y, mo, d, h, mi] = fields as number[];
+      const [y, mo, d, h, mi] = fields;
       vi.setSystemTime(new Date(y, mo, d, h, mi));
       expect(defaultExportValues()).toEqual({ fromDate: from, toDate: to, fileType: 'ods' });
     });

@@ -4,15 +4,15 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import initSqlJs, { type Database, type QueryExecResult } from 'sql.js';
+import initSqlJs, { type Database, type SqlValue, type Statement } from 'sql.js';
 import bridge from '../../../config/bridge.json';
-import { installFakeHost as installSharedFakeHost, type HostCall } from '@/bridge/testing/fake-host';
+import { installFakeHost, type HostCall } from '@/bridge/testing/fake-host';
 
 type Json = null | boolean | number | string | Json[] | { [k: string]: Json };
 
 export type { HostCall };
 
-export interface FakeHost {
+export interface SqliteHost {
   dir: string;
   downloads: string;
   calls: HostCall[];
@@ -25,38 +25,40 @@ export interface FakeHost {
   remove(): void;
 }
 
-function literal(value: unknown): string {
-  if (value === null || value === undefined) return 'NULL';
-  if (typeof value === 'number') return Number.isFinite(value) ? String(value) : 'NULL';
-  if (typeof value === 'boolean') return value ? '1' : '0';
-  return `'${String(value).replaceAll("'", "''")}'`;
+/** A value as the host binds it: text and numbers as they are, null as NULL, anything else as its JSON text. */
+function hostValue(value: unknown): SqlValue {
+  if (value === null || value === undefined) return null;
+  if (typeof value === 'string' || typeof value === 'number') return value;
+  return JSON.stringify(value);
 }
 
-/** Puts the values in place of ?, ?N and $N outside quoted text, as the host's binding would. */
-export function bindValues(sql: string, values: readonly unknown[]): string {
-  let out = '';
-  let next = 0;
-  for (let i = 0; i < sql.length; i++) {
-    const c = sql[i];
-    if (c === "'" || c === '"') {
-      const end = sql.indexOf(c, i + 1);
-      const stop = end === -1 ? sql.length : end + 1;
-      out += sql.slice(i, stop);
-      i = stop - 1;
-    } else if (c === '-' && sql[i + 1] === '-') {
-      const end = sql.indexOf('\n', i);
-      const stop = end === -1 ? sql.length : end;
-      out += sql.slice(i, stop);
-      i = stop - 1;
-    } else if (c === '?' || c === '$') {
-      const m = /^\d+/.exec(sql.slice(i + 1));
-      const index = m ? Number(m[0]) - 1 : next;
-      next = index + 1;
-      out += literal(values[index]);
-      i += m ? m[0].length : 0;
-    } else out += c;
+/** The parameters of one statement as they appear in its text, outside quoted text and comments. */
+function parametersOf(sql: string): string[] {
+  const found: string[] = [];
+  const pattern = /'(?:[^']|'')*'|"(?:[^"]|"")*"|--[^\n]*|\/\*[\s\S]*?\*\/|[?$]\d*/g;
+  for (const [token] of sql.matchAll(pattern)) if (token[0] === '?' || token[0] === '$') found.push(token);
+  return found;
+}
+
+/**
+ * Binds `values` to one statement with sql.js's own binding, as the host does: bare ? take the next value (counted
+ * over the whole text), ?N and $N the Nth. A statement left with a parameter unbound runs with NULL there.
+ */
+function bindStatement(statement: Statement, values: readonly unknown[], next: { bare: number }): void {
+  const parameters = parametersOf(statement.getSQL());
+  if (parameters.length === 0) return;
+  if (parameters.some((p) => p[0] === '$')) {
+    const named: Record<string, SqlValue> = {};
+    for (const p of parameters) named[p] = hostValue(values[Number(p.slice(1)) - 1]);
+    statement.bind(named);
+    return;
   }
-  return out;
+  const slots: SqlValue[] = [];
+  for (const p of parameters) {
+    if (p === '?') slots.push(hostValue(values[next.bare++]));
+    else slots[Number(p.slice(1)) - 1] = hostValue(values[Number(p.slice(1)) - 1]);
+  }
+  statement.bind(Array.from(slots, (value) => value ?? null));
 }
 
 // One WebAssembly build of SQLite for the whole test file: each host opens its own database in memory,
@@ -65,26 +67,30 @@ const wasm = readFileSync(createRequire(import.meta.url).resolve('sql.js/dist/sq
 const SQL = await initSqlJs({ wasmBinary: wasm.buffer.slice(wasm.byteOffset, wasm.byteOffset + wasm.byteLength) });
 
 /** Runs every statement of the text; the last statement that gives rows gives the answer, keys in column order. */
-function runSqlite(db: Database, sql: string): Array<Record<string, Json>> {
-  let sets: QueryExecResult[];
+function runSqlite(db: Database, sql: string, values: readonly unknown[] = []): Array<Record<string, Json>> {
+  let answer: Array<Record<string, Json>> = [];
+  const next = { bare: 0 };
   try {
-    sets = db.exec(sql);
+    for (const statement of db.iterateStatements(sql)) {
+      bindStatement(statement, values, next);
+      const columns = statement.getColumnNames();
+      const rows: Array<Record<string, Json>> = [];
+      while (statement.step()) {
+        const row: Record<string, Json> = {};
+        statement.get().forEach((value, i) => {
+          row[columns[i]] = value instanceof Uint8Array ? [...value] : value;
+        });
+        rows.push(row);
+      }
+      if (columns.length > 0 && rows.length > 0) answer = rows;
+    }
   } catch (e) {
     throw e instanceof Error ? e.message : String(e);
   }
-  const last = sets[sets.length - 1];
-  if (!last) return [];
-  return last.values.map((values) => {
-    const row: Record<string, Json> = {};
-    last.columns.forEach((column, i) => {
-      const value = values[i];
-      row[column] = value instanceof Uint8Array ? [...value] : (value as Json);
-    });
-    return row;
-  });
+  return answer;
 }
 
-export function installFakeHost(): FakeHost {
+export function installSqliteHost(): SqliteHost {
   const dir = mkdtempSync(join(tmpdir(), 'vantrel-logbook-'));
   const db = new SQL.Database();
   db.exec('PRAGMA foreign_keys = ON;');
@@ -100,13 +106,10 @@ export function installFakeHost(): FakeHost {
       case 'plugin:sql|load':
         return args.db;
       case 'plugin:sql|select':
-        return runSqlite(db, bindValues(args.query ?? '', args.values ?? []));
+        return runSqlite(db, args.query ?? '', args.values ?? []);
       case 'plugin:sql|execute': {
-        const rows = runSqlite(
-          db,
-          `${bindValues(args.query ?? '', args.values ?? [])};\nSELECT changes() AS c, last_insert_rowid() AS id;`,
-        );
-        const last = rows[rows.length - 1] ?? { c: 0, id: 0 };
+        runSqlite(db, args.query ?? '', args.values ?? []);
+        const [last] = runSqlite(db, 'SELECT changes() AS c, last_insert_rowid() AS id');
         return [last.c, last.id];
       }
       case 'plugin:fs|write_file':
@@ -123,7 +126,7 @@ export function installFakeHost(): FakeHost {
     }
   };
 
-  const host = installSharedFakeHost(async (cmd, payload, headers) => {
+  const host = installFakeHost(async (cmd, payload, headers) => {
     const call: HostCall = { cmd, payload, headers };
     await Promise.resolve();
     const gate = gates.find((g) => g.match(call));
@@ -162,7 +165,7 @@ export const sqlOf = (call: HostCall) => String((call.payload as { query?: strin
 
 /** Inserts finished sessions straight into the logbook file (after the page migrated it). */
 export function seedSessions(
-  host: FakeHost,
+  host: SqliteHost,
   sessions: Array<{ id: string; boat: string; start: string; end?: string | null; route?: string | null; comment?: string | null; incident?: string | null; rowers?: string[] }>,
 ) {
   if (sessions.length === 0) return;

@@ -7,22 +7,22 @@ import { getDatabase, resetDatabaseForTests } from '@/database/database';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useIncidentStore } from '@/model/incident-store';
 import { toast } from '@/shell/toast';
-import { SessionExportDialog } from './session-export-dialog';
-import { readOds, readXlsx, type ReadCell } from './testing/spreadsheet-reader';
-import { installFakeHost, seedSessions, type FakeHost } from './testing/fake-host';
+import { SessionExportDialog } from '../session-export-dialog';
+import { readOds, readXlsx, type ReadCell } from './spreadsheet-reader';
+import { installSqliteHost, seedSessions, type SqliteHost } from '@/database/testing/sqlite-host';
 
 const cellText = (cell: ReadCell | null | undefined) =>
   !cell ? '' : cell.type === 'string' ? cell.text : cell.type === 'date' ? cell.value : String(cell.value);
 
 export function describeExportDialog(zone: string) {
   describe(`the export dialog in ${zone}`, () => {
-    let host: FakeHost;
+    let host: SqliteHost;
     let error: ReturnType<typeof vi.spyOn>;
 
     beforeEach(async () => {
       expect(Intl.DateTimeFormat().resolvedOptions().timeZone).toBe(zone);
       resetDatabaseForTests();
-      host = installFakeHost();
+      host = installSqliteHost();
       vi.spyOn(console, 'log').mockImplementation(() => {});
       error = vi.spyOn(toast, 'error').mockImplementation(() => '');
       vi.useFakeTimers({ toFake: ['Date'] });
