@@ -24,8 +24,8 @@ export interface QueryProxyOptions {
   rejectFailedSelects?: boolean;
 }
 
-/** The builder's own logger ("Query: ..."), for statements that are built here but sent on the raw handle. */
-export const queryLogger = new DefaultLogger();
+/** The builder's own logger: each statement it sends is logged as "Query: ...". */
+const queryLogger = new DefaultLogger();
 
 /** The adapter's one function: (SQL text, parameters, method) to the rows the builder reads by position. */
 export function proxyCallback(db: RawDatabase, { rejectFailedSelects = false }: QueryProxyOptions = {}) {

@@ -6,7 +6,8 @@ import { toast } from '@/shell/toast';
 import { getDatabase, type DatabaseResult } from './database';
 import { eq, getTableName, sql } from 'drizzle-orm';
 import type { SQLiteTable } from 'drizzle-orm/sqlite-core';
-import { createQueryProxy, hostFailure } from './proxy';
+import { hostFailure } from './proxy';
+import { runStatement } from './statement';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionToSave {
@@ -153,15 +154,9 @@ export class SessionDatabaseRepository {
 
   /** Whether the logbook holds a session with this id; a failed select rejects with the host's text. */
   async hasSession(id: string): Promise<boolean> {
-    const { db } = await getDatabase();
-    try {
-      const rows = await createQueryProxy(db, { rejectFailedSelects: true })
-        .select({ id: DBSessions.id })
-        .from(DBSessions)
-        .where(eq(DBSessions.id, id));
-      return rows.length > 0;
-    } catch (failure) {
-      throw hostFailure(failure);
-    }
+    const rows = await runStatement('rejects', (qb) =>
+      qb.select({ id: DBSessions.id }).from(DBSessions).where(eq(DBSessions.id, id)),
+    );
+    return rows.length > 0;
   }
 }

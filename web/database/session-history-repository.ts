@@ -4,7 +4,8 @@
 import { and, desc, eq, gte, lte, sql } from 'drizzle-orm';
 import { parseDateText, toLocalDateTimeString } from '@/model/dates';
 import { getDatabase } from './database';
-import { createQueryProxy, hostFailure } from './proxy';
+import type { QueryBuilder } from './proxy';
+import { runStatement } from './statement';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
 export interface SessionHistoryQuery {
@@ -57,7 +58,7 @@ function readStoredDate(text: string | null): Date | null {
 }
 
 /** The page statement's builder; a skip without a page size gets "limit -1" so that the offset is valid SQL. */
-export function sessionPageQuery(queryBuilder: Awaited<ReturnType<typeof getDatabase>>['queryBuilder'], query: SessionHistoryQuery) {
+export function sessionPageQuery(queryBuilder: QueryBuilder, query: SessionHistoryQuery) {
   const lower = query.fromDate ? toLocalDateTimeString(startOfDay(query.fromDate)) : undefined;
   const upper = query.toDate ? toLocalDateTimeString(endOfDay(query.toDate)) : undefined;
   const hasPageSize = typeof query.maxPageSize === 'number' && query.maxPageSize >= 0;
@@ -77,13 +78,7 @@ export function sessionPageQuery(queryBuilder: Awaited<ReturnType<typeof getData
 
 export const sessionHistoryRepository = {
   async getSessions(query: SessionHistoryQuery): Promise<SessionHistoryRow[]> {
-    const { db } = await getDatabase();
-    let rows;
-    try {
-      rows = await sessionPageQuery(createQueryProxy(db, { rejectFailedSelects: true }), query);
-    } catch (failure) {
-      throw hostFailure(failure);
-    }
+    const rows = await runStatement('rejects', (qb) => sessionPageQuery(qb, query));
     return rows.map((row) => ({
       id: row.id,
       sessionId: row.id,
@@ -108,12 +103,7 @@ export const sessionHistoryRepository = {
 
   /** Deletes the session, then its rowers (normally already gone with it, by the cascade). */
   async removeSession(sessionId: string): Promise<void> {
-    const { queryBuilder } = await getDatabase();
-    try {
-      await queryBuilder.delete(DBSessions).where(eq(DBSessions.id, sessionId));
-      await queryBuilder.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId));
-    } catch (failure) {
-      throw hostFailure(failure);
-    }
+    await runStatement('rejects', (qb) => qb.delete(DBSessions).where(eq(DBSessions.id, sessionId)));
+    await runStatement('rejects', (qb) => qb.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId)));
   },
 };

@@ -3,7 +3,7 @@
 import { useCallback } from 'react';
 import { getDatabase } from '@/database/database';
 import { session, sessionRowers } from '@/database/schema';
-import { hostFailure } from '@/database/proxy';
+import { runStatement } from '@/database/statement';
 import { getErrorMessage } from '@/model/errors';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useSessionStore } from '@/model/session-store';
@@ -16,19 +16,18 @@ export const deleteFailedText = "Les données n'ont pas pu être supprimées";
 
 /** Answers true once everything is deleted; false after a failure, which the user has been told of. */
 export async function deleteAllData(): Promise<boolean> {
-  let database: Awaited<ReturnType<typeof getDatabase>>;
   try {
-    database = await getDatabase();
+    await getDatabase();
   } catch {
     // getDatabase has shown "Failed to load database" itself.
     return false;
   }
   try {
-    await database.queryBuilder.delete(session);
-    await database.queryBuilder.delete(sessionRowers);
+    await runStatement('rejects', (qb) => qb.delete(session));
+    await runStatement('rejects', (qb) => qb.delete(sessionRowers));
   } catch (error) {
     console.error('❌ Failed to delete the logbook', error);
-    toast.error(`${deleteFailedText} : ${getErrorMessage(hostFailure(error))}`);
+    toast.error(`${deleteFailedText} : ${getErrorMessage(error)}`);
     return false;
   }
   useSessionStore.getState().reset();

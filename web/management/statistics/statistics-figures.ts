@@ -86,10 +86,10 @@ export function topUsage(ids: Iterable<string>, limit = TOP_USAGE): UsageCount[]
 }
 
 /** Groups rows by a key in the order first met, then the longest total first (stable). */
-export function groupByDuration<K extends string>(
-  rows: readonly SessionRecord[],
+export function groupByDuration<K extends string, R extends SessionRecord>(
+  rows: readonly R[],
   key: K,
-  keyOf: (row: SessionRecord) => string,
+  keyOf: (row: R) => string,
 ): Array<Record<K, string> & ClubStatistics> {
   const duration = durationReader();
   const groups = new Map<string, Record<K, string> & ClubStatistics>();

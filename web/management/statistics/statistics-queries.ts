@@ -1,10 +1,9 @@
 // The selects behind the statistics, built with the query builder; no grouping or ordering in SQL.
-// Pure builders (checkable with .toSQL()); statistics.ts runs them and does the counting.
+// Pure builders (checkable with .toSQL()); statistics.ts runs them through web/database and does the counting.
 import { and, eq, inArray, not } from 'drizzle-orm';
-import { alias, type BaseSQLiteDatabase } from 'drizzle-orm/sqlite-core';
+import { alias } from 'drizzle-orm/sqlite-core';
+import type { QueryBuilder } from '@/database/proxy';
 import { session, sessionRowers } from '@/database/schema';
-
-export type QueryBuilder = BaseSQLiteDatabase<'async', any, any>;
 
 /** Every finished session. */
 export const allSessionsQuery = (qb: QueryBuilder) => qb.select().from(session);

@@ -91,7 +91,7 @@ describe('groupByDuration', () => {
       { ...row('s3', 'b1', '2024-03-31T04:00', 'NOT_FOUND'), rower_id: 'r1' },
       { ...row('s4', 'b1', 'NOT_FOUND', '2024-03-31T04:00'), rower_id: 'r3' },
     ];
-    expect(groupByDuration(rows, 'rowerId', (r) => (r as (typeof rows)[number]).rower_id)).toEqual([
+    expect(groupByDuration(rows, 'rowerId', (r) => r.rower_id)).toEqual([
       { rowerId: 'r2', count: 2, totalDuration: 90 * 60_000 },
       { rowerId: 'r1', count: 2, totalDuration: 60 * 60_000 },
       { rowerId: 'r3', count: 1, totalDuration: 0 },

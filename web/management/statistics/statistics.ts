@@ -1,7 +1,8 @@
 // Figures per rower, per boat and for the club, counted here from plain selects of the logbook.
 // A failing select rejects (it is never read as "no sessions"), so the views can show the error.
-import { getDatabase } from '@/database/database';
-import { queryLogger } from '@/database/proxy';
+import type { QueryBuilder } from '@/database/proxy';
+import type { DBSessions, DBSessionOnRowers } from '@/database/schema';
+import { runStatement } from '@/database/statement';
 import {
   groupByDuration,
   summarize,
@@ -19,51 +20,63 @@ import {
   boatSessionsQuery,
   partnersQuery,
   rowerSessionsQuery,
-  type QueryBuilder,
 } from './statistics-queries';
 
 export type { BoatStatisticsRow, ClubStatistics, RowerStatisticsResult, RowerStatisticsRow, UsageCount } from './statistics-figures';
 export { averageDuration } from './statistics-figures';
 
-interface Runnable {
-  toSQL(): { sql: string; params: unknown[] };
-}
+type Session = typeof DBSessions.$inferSelect;
+type RowerPair = typeof DBSessionOnRowers.$inferSelect;
 
-/** Sends one built select through the raw handle, which rejects with the host's error text. */
-async function select<T>(build: (qb: QueryBuilder) => Runnable): Promise<T[]> {
-  const { db, queryBuilder } = await getDatabase();
-  const { sql, params } = build(queryBuilder).toSQL();
-  queryLogger.logQuery(sql, params);
-  return (await db.select(sql, params)) as T[];
-}
+/** A session row under the column names the counting reads. */
+const sessionRecord = (s: Session | null): SessionRecord => ({
+  id: s?.id ?? null,
+  boat_id: s?.boatId ?? null,
+  start_date_time: s?.startDateTime ?? null,
+  end_date_time: s?.endDateTime ?? null,
+});
+
+type RowerSessionRow = { session_rowers: RowerPair; session: Session | null };
+
+const rowerSessionRecord = (row: RowerSessionRow): RowerSessionRecord => ({
+  session_id: row.session_rowers.sessionId,
+  rower_id: row.session_rowers.rowerId,
+  ...sessionRecord(row.session),
+});
+
+// Each select rejects when it fails: the figures are never counted from no rows that only stand for a failure.
+const sessions = async (build: (qb: QueryBuilder) => PromiseLike<Session[]>) =>
+  (await runStatement('rejects', build)).map(sessionRecord);
+const rowerSessions = async (build: (qb: QueryBuilder) => PromiseLike<RowerSessionRow[]>) =>
+  (await runStatement('rejects', build)).map(rowerSessionRecord);
 
 export async function getClubStatistics(): Promise<ClubStatistics> {
-  return summarize(await select<SessionRecord>(allSessionsQuery));
+  return summarize(await sessions(allSessionsQuery));
 }
 
 export async function getBoatStatistics(boatId: string): Promise<ClubStatistics> {
-  return summarize(await select<SessionRecord>((qb) => boatSessionsQuery(qb, boatId)));
+  return summarize(await sessions((qb) => boatSessionsQuery(qb, boatId)));
 }
 
 export async function getRowerStatistics(rowerId: string): Promise<RowerStatisticsResult> {
-  const rows = await select<RowerSessionRecord>((qb) => rowerSessionsQuery(qb, rowerId));
+  const rows = await rowerSessions((qb) => rowerSessionsQuery(qb, rowerId));
   const { count, totalDuration } = summarize(rows);
   const boats = rows.filter((r) => r.id !== null && r.boat_id).map((r) => r.boat_id as string);
-  const partners = await select<{ session_id: string; rower_id: string }>((qb) => partnersQuery(qb, rowerId));
+  const partners = await runStatement('rejects', (qb) => partnersQuery(qb, rowerId));
   return {
     count,
     totalDuration,
     mostUsedBoats: topUsage(boats),
-    mostFrequentPartners: topUsage(partners.map((p) => p.rower_id)),
+    mostFrequentPartners: topUsage(partners.map((p) => p.rowerId)),
   };
 }
 
 export async function getAllRowersStatistics(): Promise<RowerStatisticsRow[]> {
-  const rows = await select<RowerSessionRecord>(allRowerSessionsQuery);
-  return groupByDuration(rows, 'rowerId', (r) => (r as RowerSessionRecord).rower_id);
+  const rows = await rowerSessions(allRowerSessionsQuery);
+  return groupByDuration(rows, 'rowerId', (r) => r.rower_id);
 }
 
 export async function getAllBoatsStatistics(): Promise<BoatStatisticsRow[]> {
-  const rows = await select<SessionRecord>(allSessionsQuery);
+  const rows = await sessions(allSessionsQuery);
   return groupByDuration(rows, 'boatId', (r) => r.boat_id ?? '');
 }
