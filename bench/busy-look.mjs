@@ -103,7 +103,7 @@ for (let run = 0; run < runs; run++) {
   }, 100);
   const { result } = await started;
   clearInterval(sampler);
-  done();
+  await done();
   const ticksAt = (at) => samples.reduce((best, s) => (Math.abs(s.at - at) < Math.abs(best.at - at) ? s : best)).ticks;
   for (const block of result) {
     const cpu = (ticksAt(block.to) - ticksAt(block.from)) / ticksPerMs / (block.to - block.from);

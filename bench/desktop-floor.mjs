@@ -92,8 +92,7 @@ async function idleMemory(exe, extraEnv = {}) {
   }
   child.kill('SIGTERM');
   await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
-  await sleep(500); // the web processes see their parent gone
-  done();
+  await done();
   return { total: median(samples) / 1024, parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])) };
 }
 

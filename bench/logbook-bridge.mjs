@@ -128,7 +128,7 @@ for (const years of (process.env.BENCH_YEARS ?? '1,10').split(',').map(Number)) 
     const { result } = await runProbe(join(buildDir, 'vantrel-probe'), env, `${code}\n${probeBody(Number(runsArg))}`, { stderr: 'inherit' });
     results.push({ years, ...result });
   } finally {
-    done();
+    await done();
   }
 }
 

@@ -1,7 +1,7 @@
 // Starting a window build on fresh folders with a page probe: shared by the benches that run the real window
 // (and the floor program, which reads its probe the same way and answers with the same "probe: " line).
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +30,24 @@ export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
   process.exit(run.status ?? 1);
 }
 
-/** A new HOME with its XDG folders under `base`; `done()` removes it. */
+/** The processes started with `home` as their HOME: a window and every process below it, wherever reparented. */
+function processesWithHome(home) {
+  const entry = `HOME=${home}`;
+  return readdirSync('/proc').filter((pid) => {
+    if (!/^\d+$/.test(pid)) return false;
+    try {
+      return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(entry);
+    } catch {
+      return false; // gone meanwhile, or not ours to read
+    }
+  });
+}
+
+/**
+ * A new HOME with its XDG folders under `base`; `await done()` removes it once every process started in it has
+ * ended. A window's web processes outlive it for a moment on a loaded machine, still writing their shader cache,
+ * and a folder removed under them fails with ENOTEMPTY. After 60 s it removes the folder anyway.
+ */
 export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
   const dir = mkdtempSync(join(base, prefix));
   const env = {
@@ -42,8 +59,12 @@ export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
     XDG_CACHE_HOME: join(dir, 'cache'),
     NO_AT_BRIDGE: '1',
   };
-  // A web process still ending may write its shader cache meanwhile: retry the removal.
-  return { dir, env, done: () => rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }) };
+  const done = async () => {
+    for (const until = Date.now() + 60_000; processesWithHome(dir).length > 0 && Date.now() < until; )
+      await new Promise((resume) => setTimeout(resume, 100));
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  };
+  return { dir, env, done };
 }
 
 /**

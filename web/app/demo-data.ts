@@ -16,7 +16,7 @@ export const demoBoatMakers = ['Hudson', 'Filippi', 'Empacher', 'Vespoli', 'Swif
 export type DemoSlot = 'morning' | 'afternoon' | 'day' | 'evening';
 
 export const DEMO_CHUNK_SIZE = 12;
-export const DEMO_DAYS = 365;
+const DEMO_DAYS = 365;
 
 export function randomInt(lower: number, upper: number, random: RandomSource = Math.random): number {
   return Math.floor(random() * (upper - lower + 1)) + lower;
@@ -127,7 +127,7 @@ export function splitIntoChunks<T>(list: readonly T[], size: number): T[][] {
 }
 
 /** Slots of a local weekday: Wednesday and Saturday two, Sunday the whole day, other days the evening. */
-export function slotsOfWeekday(weekday: number): DemoSlot[] {
+function slotsOfWeekday(weekday: number): DemoSlot[] {
   if (weekday === 3 || weekday === 6) return ['morning', 'afternoon'];
   if (weekday === 0) return ['day'];
   return ['evening'];

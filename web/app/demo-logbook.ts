@@ -45,7 +45,7 @@ export function interruptedDemoBoats(): string[] {
   }
 }
 
-export function discardSessionsOfBoats(queryBuilder: QueryBuilder, boatIds: readonly string[]) {
+function discardSessionsOfBoats(queryBuilder: QueryBuilder, boatIds: readonly string[]) {
   return queryBuilder.delete(DBSessions).where(inArray(DBSessions.boatId, [...boatIds]));
 }
 

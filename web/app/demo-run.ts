@@ -9,8 +9,8 @@ import type { DemoClub, DemoSaveOutcome, SessionWriter } from './demo-data';
 import { clearDemoMark, discardInterruptedDemo, LogbookUnavailable, markDemoSaving, openLogbook } from './demo-logbook';
 import { demoAdminPassword } from './demo-settings';
 
-export const DEMO_ROWERS = 100;
-export const DEMO_ROUTES = 3;
+const DEMO_ROWERS = 100;
+const DEMO_ROUTES = 3;
 
 const loadGenerator = () => import('./demo-data');
 
@@ -18,7 +18,7 @@ const loadGenerator = () => import('./demo-data');
  * Resolves once the browser has painted what the page shows now: a task queued from an animation frame runs after
  * that frame is painted. A hidden page paints nothing, so there it only yields to the event loop.
  */
-export function afterNextPaint(): Promise<void> {
+function afterNextPaint(): Promise<void> {
   return new Promise((resolve) => {
     if (document.visibilityState === 'hidden') setTimeout(resolve, 0);
     else requestAnimationFrame(() => setTimeout(resolve, 0));
@@ -43,7 +43,7 @@ export async function saveDemoYear(club: DemoClub, repository: SessionWriter): P
   return outcome;
 }
 
-export interface DemoModeSteps {
+interface DemoModeSteps {
   setBusy: (busy: boolean) => void;
   setClubOverview: (club: ClubOverview) => void;
   setIsOnboardingDone: (done: boolean) => void;

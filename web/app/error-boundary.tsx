@@ -4,7 +4,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { mergeClassNames } from '@/model/class-names';
 import { Button } from '@/shell/ui/button';
 
-export interface ErrorBoundaryProps {
+interface ErrorBoundaryProps {
   children: ReactNode;
   /** Shows the boathouse page; called before the children are drawn again. */
   backToBoathouse: () => void;

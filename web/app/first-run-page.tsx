@@ -30,7 +30,7 @@ export const onboardingFormSchema = z.object({
     .refine((text) => splitNames(text).length > 0, 'Entrez au moins un rameur.'),
 });
 
-export type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
+type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
 
 export function buildClubOverview(values: OnboardingFormValues): ClubOverview {
   return {
@@ -61,7 +61,7 @@ const boatsPlaceholder = dedent`
 
 const textAreaClass = 'input mt-1 w-full resize-y font-mono text-xs placeholder:text-gray-500';
 
-export interface OnboardingPageProps {
+interface OnboardingPageProps {
   setIsOnboardingDone: (done: boolean) => void;
 }
 

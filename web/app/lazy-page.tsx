@@ -5,7 +5,7 @@
 import { useEffect, useState, type ComponentType, type ReactElement } from 'react';
 import { Loader } from '@/shell/ui/loader';
 
-export interface LazyPage {
+interface LazyPage {
   (): ReactElement;
   /** Loads the page's code; resolves once the page draws without waiting. */
   preload: () => Promise<void>;

@@ -4,7 +4,7 @@ import { bridgeGlobal, hostFlag, type HostBridge, type InvokePayload } from './p
 
 export const noBridgeText = "Le pont vers l'hôte de bureau est absent : cette commande ne fonctionne que dans l'application de bureau";
 
-export interface InvokeOptions {
+interface InvokeOptions {
   /** Extra request headers, such as `path` and `options` of the file commands. */
   headers?: Record<string, string>;
 }

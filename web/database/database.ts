@@ -7,7 +7,7 @@ import { createQueryProxy, type QueryBuilder } from './proxy';
 import { loadDatabase, type RawDatabase } from './raw-database';
 
 export const connectionString = 'sqlite:main.db';
-export const loadFailedText = 'Failed to load database';
+const loadFailedText = 'Failed to load database';
 
 export interface DatabaseResult {
   db: RawDatabase;

@@ -19,7 +19,7 @@ export function isSelectQuery(sql: string): boolean {
 
 const isTransactionControl = (sql: string) => /^\s*(begin|commit|end|rollback|savepoint|release)\b/i.test(sql);
 
-export interface QueryProxyOptions {
+interface QueryProxyOptions {
   /** A failed select rejects with the host's failure instead of answering no rows. */
   rejectFailedSelects?: boolean;
 }

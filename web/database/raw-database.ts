@@ -4,7 +4,7 @@ import { invoke } from '@/bridge/invoke';
 
 export type SqlValue = string | number | null | boolean | unknown[] | Record<string, unknown>;
 
-export interface ExecuteAnswer {
+interface ExecuteAnswer {
   rowsAffected: number;
   lastInsertId: number;
 }

@@ -61,7 +61,7 @@ const maxPreparedShapes = 128;
  * shape (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it.
  * The rows hold plain values only; an empty list goes to the builder, which refuses it.
  */
-export async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): Promise<void> {
+async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): Promise<void> {
   if (rows.length === 0) {
     await database.queryBuilder.insert(table).values([]);
     return;

@@ -8,7 +8,7 @@ import { toCsv, toJson } from './text-formats';
 import { writeFileToDownloads, writeTextFileToDownloads } from './write-to-downloads';
 
 
-export interface ExportFileInput {
+interface ExportFileInput {
   data: SessionExportRow[];
   fileName: string;
 }

@@ -3,7 +3,7 @@ import type { ComponentType } from 'react';
 import { CircleCheck } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
 
-export interface ExportSuccessOverlayProps {
+interface ExportSuccessOverlayProps {
   TextContent: ComponentType;
   btn1: () => void;
   btn2: () => void;

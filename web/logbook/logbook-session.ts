@@ -16,7 +16,7 @@ export interface LogbookSession {
 }
 
 /** The part of a logbook row the page reads. */
-export interface LogbookRow {
+interface LogbookRow {
   sessionId: string;
   boatId: string;
   startDateTime: Date | null;

@@ -88,7 +88,7 @@ const repeated = (xml: string, times: number) =>
       : `<table:table-cell table:number-columns-repeated="${times}"/>`;
 
 /** content.xml as UTF-8 bytes. */
-export function odsContentXml(sheet: Sheet): Uint8Array {
+function odsContentXml(sheet: Sheet): Uint8Array {
   const width = sheet.rows.reduce((w, r) => Math.max(w, r.length), 0);
   const cellXml = cellWriter();
   const out = new Utf8Sink();

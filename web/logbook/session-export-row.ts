@@ -3,7 +3,7 @@
 import type { Boat, Incident, Route, Rower } from '@/model/types';
 import { toLocalDateTimeString } from '@/model/dates';
 
-export const MAX_EXPORTED_ROWERS = 9;
+const MAX_EXPORTED_ROWERS = 9;
 
 const rowerKeys = Array.from({ length: MAX_EXPORTED_ROWERS }, (_, i) => [
   `rower${i + 1}_id`,
@@ -25,7 +25,7 @@ export const sessionExportKeys = [
   ...rowerKeys,
 ] as const;
 
-export type SessionExportKey = (typeof sessionExportKeys)[number];
+type SessionExportKey = (typeof sessionExportKeys)[number];
 export type SessionExportRow = Record<SessionExportKey, string>;
 
 /** The keys whose values are LocalDateTimeText (or ""), written as date cells in spreadsheets. */
@@ -36,7 +36,7 @@ export const sessionExportDateKeys: ReadonlySet<string> = new Set([
 ]);
 
 /** The part of a logbook row the export reads. */
-export interface ExportableSession {
+interface ExportableSession {
   id: string;
   boatId: string;
   startDateTime: Date | null;

@@ -2,7 +2,7 @@
 import { z } from 'zod';
 import { addMonths, dateStringSchema, toLocalDateString } from '@/model/dates';
 
-export const exportFileTypes = ['ods', 'xlsx', 'json', 'csv'] as const;
+const exportFileTypes = ['ods', 'xlsx', 'json', 'csv'] as const;
 export type ExportFileType = (typeof exportFileTypes)[number];
 
 export const sessionExportSchema = z.object({

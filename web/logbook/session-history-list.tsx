@@ -17,7 +17,7 @@ export function SessionTimeCell({ start, end }: { start: Date | null; end: Date 
   );
 }
 
-export interface SessionHistoryListProps {
+interface SessionHistoryListProps {
   sessionsInTableList: LogbookSession[];
   loading: boolean;
   errorMessage: string | null;

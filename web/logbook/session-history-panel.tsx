@@ -13,7 +13,7 @@ import type { LogbookSession } from './logbook-session';
 import { removalFailedMessage, useRemoveSession } from './use-remove-session';
 import { useSessionHistory } from './use-session-history';
 
-export const LOGBOOK_PAGE_SIZE = 24;
+const LOGBOOK_PAGE_SIZE = 24;
 
 export function SessionHistoryPanel() {
   const history = useSessionHistory({ pageSize: LOGBOOK_PAGE_SIZE });

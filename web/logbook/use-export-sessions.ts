@@ -11,7 +11,7 @@ import { exportSessionsFile } from './export-sessions-file';
 import type { SessionExportValues } from './session-export-schema';
 import { toSessionExportRow, type ExportLookups } from './session-export-row';
 
-export const EXPORT_MAX_SESSIONS = 999_999;
+const EXPORT_MAX_SESSIONS = 999_999;
 
 function storeLookups(): ExportLookups {
   const club = useClubOverviewStore.getState();

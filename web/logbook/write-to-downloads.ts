@@ -4,7 +4,7 @@ import { invoke } from '@/bridge/invoke';
 import { optionsHeader, pathHeader } from '@/bridge/protocol';
 
 /** The file service's code for the Downloads folder; paths are relative to it. */
-export const DOWNLOAD_BASE_DIR = 7;
+const DOWNLOAD_BASE_DIR = 7;
 
 const fileHeaders = (fileName: string) => ({
   [pathHeader]: encodeURIComponent(fileName),

@@ -55,7 +55,7 @@ const workbookXml = (sheetName: string) =>
 const EXCEL_EPOCH = Date.UTC(1899, 11, 30);
 
 /** Days since 30 December 1899, the time of day as fraction, from the local wall-clock reading. */
-export function toSerialDay(d: LocalDateTime): number {
+function toSerialDay(d: LocalDateTime): number {
   return (Date.UTC(d.year, d.month - 1, d.day, d.hours, d.minutes) - EXCEL_EPOCH) / 86_400_000;
 }
 

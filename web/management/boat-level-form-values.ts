@@ -14,7 +14,7 @@ export function boatLevelFormDefaults(config?: Partial<BoatLevelConfig> | null):
   };
 }
 
-export type BoatLevelChange =
+type BoatLevelChange =
   | { kind: 'upsert'; minimalRowerCategory: RowerCategory | null; minimalRowerType: RowerType | null }
   | { kind: 'delete' };
 

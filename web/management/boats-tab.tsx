@@ -43,7 +43,7 @@ export function ToolbarToggleButton({
 }
 
 /** Boats by type, with a header before each type; a typeless boat stands with OTHER. */
-export function groupBoatsByType(boats: readonly Boat[]) {
+function groupBoatsByType(boats: readonly Boat[]) {
   const items: Array<{ kind: 'header'; key: string; label: string } | { kind: 'boat'; key: string; boat: Boat }> = [];
   boats.forEach((boat, index) => {
     const type = boat.type || BoatType.OTHER;

@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { Button } from '@/shell/ui/button';
 import { Label } from '@/shell/ui/label';
 
-export interface BulkAddFieldsProps {
+interface BulkAddFieldsProps {
   label: string;
   placeholder: string;
   text: string;

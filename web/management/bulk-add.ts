@@ -2,7 +2,7 @@
 // The loop stops at the first failing addition; the toast tells how many were added.
 import { toast } from '@/shell/toast';
 
-export interface BulkAddOutcome {
+interface BulkAddOutcome {
   added: number;
   total: number;
   /** The failure that stopped the loop, if any. */
@@ -22,14 +22,14 @@ export function addOneByOne(names: readonly string[], add: (name: string) => voi
   return { added, total: names.length };
 }
 
-export type BulkAddVerdict = 'none' | 'some' | 'all';
+type BulkAddVerdict = 'none' | 'some' | 'all';
 
 export function judgeBulkAdd({ added, total }: BulkAddOutcome): BulkAddVerdict {
   if (added === 0) return 'none';
   return added < total ? 'some' : 'all';
 }
 
-export interface BulkAddTexts {
+interface BulkAddTexts {
   none: string;
   /** Between the number added and the total, as in "2 rameurs sur 3 ont été ajoutés". */
   someOf: string;

@@ -14,7 +14,7 @@ import {
   type BulkRowerFormValues,
 } from './rower-form-values';
 
-export const unchangedOptionText = 'Ne pas modifier';
+const unchangedOptionText = 'Ne pas modifier';
 
 export function useBulkRowerForm() {
   return useForm<BulkRowerFormValues>({ defaultValues: bulkRowerFormDefaults });

@@ -2,7 +2,7 @@
 // Pure functions; the tab keeps the current page and the page size.
 
 export const pageSizes = [16, 32, 64, 128, 256] as const;
-export type PageSize = (typeof pageSizes)[number];
+type PageSize = (typeof pageSizes)[number];
 export const defaultPageSize: PageSize = 32;
 
 /** A stored page size that is not one of the offered sizes (corrupt, hand-edited) reads as the default. */

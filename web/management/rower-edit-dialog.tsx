@@ -15,7 +15,7 @@ import { rowerChangesFromForm, rowerFormDefaults, type RowerFormValues } from '.
 import { LabeledSelect } from './labeled-select';
 
 export const rowerUpdatedText = 'Le rameur a été mise à jour';
-export const blankNameText = 'Le nom ne peut pas être vide';
+const blankNameText = 'Le nom ne peut pas être vide';
 
 export function useRowerForm({ defaultValues }: { defaultValues?: Partial<RowerFormValues> } = {}) {
   return useForm<RowerFormValues>({

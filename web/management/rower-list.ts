@@ -6,7 +6,7 @@ import { matchEnum } from '@/model/match-enum';
 import { matchesSearch } from '@/model/search';
 
 /** Same category: same type by name, else by type (competitor first); else by category (Senior first). */
-export function compareRowers(a: Rower, b: Rower): number {
+function compareRowers(a: Rower, b: Rower): number {
   if (a.category === b.category) {
     if (a.type === b.type) return a.name.localeCompare(b.name);
     return compareRowerTypes(a.type, b.type);
@@ -19,11 +19,11 @@ export function selectShownRowers(rowers: readonly Rower[], search: string): Row
   return rowers.filter((rower) => matchesSearch(rower.name, search)).sort(compareRowers);
 }
 
-export type RowerListItem =
+type RowerListItem =
   | { kind: 'header'; key: string; label: string }
   | { kind: 'rower'; key: string; rower: Rower };
 
-export const noCategoryLabel = 'Sans catégorie';
+const noCategoryLabel = 'Sans catégorie';
 
 /** A header before the page's first card and before every card whose category differs from the previous one. */
 export function groupPageByCategory(page: readonly Rower[]): RowerListItem[] {

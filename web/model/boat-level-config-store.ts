@@ -37,17 +37,17 @@ export function resolveBoatTypeLevelConfig(
   return configs[type as BoatType] ?? { ...(defaultBoatTypeLevelConfigs[type as BoatType] ?? { alertFrom: null, blockFrom: null }) };
 }
 
-export interface BoatLevelRequirementInput {
+interface BoatLevelRequirementInput {
   minimalRowerCategory?: RowerCategory | '' | null;
   minimalRowerType?: RowerType | '' | null;
 }
 
-export interface BoatLevelConfigData {
+interface BoatLevelConfigData {
   boatTypeLevelConfigs: BoatTypeLevelConfigs;
   boatLevelConfigs: BoatLevelConfig[];
 }
 
-export interface BoatLevelConfigActions {
+interface BoatLevelConfigActions {
   getBoatTypeLevelConfigs: () => BoatTypeLevelConfigs;
   updateBoatTypeLevelConfigs: (type: BoatType, config: BoatTypeLevelConfig) => void;
   resetBoatTypeLevelConfigs: () => void;
@@ -57,7 +57,7 @@ export interface BoatLevelConfigActions {
   reset: () => void;
 }
 
-export type BoatLevelConfigState = BoatLevelConfigData & BoatLevelConfigActions;
+type BoatLevelConfigState = BoatLevelConfigData & BoatLevelConfigActions;
 
 const isThreshold = (value: unknown) => value === null || (typeof value === 'number' && Number.isFinite(value));
 

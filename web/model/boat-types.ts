@@ -3,7 +3,7 @@
 import { matchEnum } from './match-enum';
 import { BoatType, boatTypes, type Boat, type Session } from './types';
 
-export interface BoatTypeLabel {
+interface BoatTypeLabel {
   type: BoatType;
   label: string;
 }
@@ -40,7 +40,7 @@ export function getBoatRowersQuantity(type: BoatType | string | null | undefined
   });
 }
 
-export interface NormalizedBoat {
+interface NormalizedBoat {
   id: string;
   name: string;
   isInMaintenance: boolean;

@@ -5,14 +5,14 @@ import { createPersistedStore, isRecord, type FieldRepair } from './persisted-st
 import { toIsoString } from './dates';
 import { BoatType, type Boat, type ClubOverview, type Route, type Rower, type RowerCategory, type RowerType } from './types';
 
-export interface ClubOverviewData {
+interface ClubOverviewData {
   clubOverview: ClubOverview;
   coachNote: string;
 }
 
 export type RowerChanges = Partial<Omit<Rower, 'id'>>;
 
-export interface ClubOverviewActions {
+interface ClubOverviewActions {
   setCoachNote: (text: string) => void;
   setClubOverview: (overview: ClubOverview) => void;
   getBoatById: (id: string) => Boat | undefined;
@@ -37,9 +37,9 @@ export interface ClubOverviewActions {
   reset: () => void;
 }
 
-export type ClubOverviewState = ClubOverviewData & ClubOverviewActions;
+type ClubOverviewState = ClubOverviewData & ClubOverviewActions;
 
-export const initialClubOverview = (): ClubOverview => ({ club: { password: '' }, boats: [], routes: [], rowers: [] });
+const initialClubOverview = (): ClubOverview => ({ club: { password: '' }, boats: [], routes: [], rowers: [] });
 
 const isActive = (item: { archivedAt?: string }) => !item.archivedAt;
 

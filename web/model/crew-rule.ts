@@ -2,7 +2,7 @@
 import { getRowerCategoryOrder, getRowerTypeOrder } from './rower-levels';
 import type { BoatLevelConfig, Rower } from './types';
 
-export type BoatLevelRequirement = Pick<BoatLevelConfig, 'minimalRowerCategory' | 'minimalRowerType'>;
+type BoatLevelRequirement = Pick<BoatLevelConfig, 'minimalRowerCategory' | 'minimalRowerType'>;
 
 export function rowerMeetsBoatLevel(
   requirement: Partial<BoatLevelRequirement> | null | undefined,

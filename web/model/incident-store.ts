@@ -3,11 +3,11 @@ import { createPersistedStore, isRecord, type FieldRepair } from './persisted-st
 import { readDate } from './dates';
 import type { Incident } from './types';
 
-export interface IncidentStoreData {
+interface IncidentStoreData {
   incidents: Incident[];
 }
 
-export interface IncidentStoreActions {
+interface IncidentStoreActions {
   addIncident: (incident: Incident) => void;
   /** A new list, latest datetime first; the store's own list keeps its order. */
   getIncidents: () => Incident[];
@@ -16,7 +16,7 @@ export interface IncidentStoreActions {
   reset: () => void;
 }
 
-export type IncidentStoreState = IncidentStoreData & IncidentStoreActions;
+type IncidentStoreState = IncidentStoreData & IncidentStoreActions;
 
 const instant = (incident: Incident): number => {
   const time = readDate(incident.datetime ?? '').getTime();

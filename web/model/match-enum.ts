@@ -1,7 +1,7 @@
 // Exhaustive matching of an enumerated value against one handler per value.
 // Handlers are looked up as own properties only, so "constructor" or "toString" never match.
 
-export type EnumHandlers<T extends string, R> = { [K in T]: () => R };
+type EnumHandlers<T extends string, R> = { [K in T]: () => R };
 
 /** Runs the handler of `value`; throws Error("UNKNOWN_ENUM_VALUE") when there is none. */
 export function matchEnum<T extends string, R>(value: T, handlers: EnumHandlers<T, R>): R {

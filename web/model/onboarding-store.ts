@@ -1,7 +1,7 @@
 // The first-run flag, kept under "onboarding-storage"; the root shows the first-run page while it is false.
 import { createPersistedStore } from './persisted-store';
 
-export interface OnboardingState {
+interface OnboardingState {
   isOnboarded: boolean;
   setOnboarded: (flag: boolean) => void;
 }

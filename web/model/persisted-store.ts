@@ -4,7 +4,7 @@
 import { create, type StateCreator, type StoreApi, type UseBoundStore } from 'zustand';
 import { persist, type PersistOptions, type PersistStorage, type StorageValue } from 'zustand/middleware';
 
-export const STORE_VERSION = 0;
+const STORE_VERSION = 0;
 
 export interface PersistedStoreEnvelope<S> {
   state: S;
@@ -14,9 +14,9 @@ export interface PersistedStoreEnvelope<S> {
 /** Repairs one restored field; `log` records why a value was replaced. */
 export type FieldRepair<V> = (stored: unknown, initial: V, log: (problem: string) => void) => V;
 
-export type FieldRepairs<T> = { [K in keyof T]?: FieldRepair<T[K]> };
+type FieldRepairs<T> = { [K in keyof T]?: FieldRepair<T[K]> };
 
-export interface PersistedStoreOptions<T> {
+interface PersistedStoreOptions<T> {
   /** The local-storage key. */
   name: string;
   /** Deeper checks than the kind of the initial value, per top-level field. */
@@ -33,21 +33,21 @@ type Persisted<T> = UseBoundStore<StoreApi<T>> & {
   };
 };
 
-export type PersistedStore<T> = Persisted<T>;
+type PersistedStore<T> = Persisted<T>;
 
 /** A plain object: not null, not a list. What every restored record must be. */
 export const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The data fields of a state: everything but the actions. */
-export function dataFields<T extends object>(state: T): Partial<T> {
+function dataFields<T extends object>(state: T): Partial<T> {
   const data: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(state)) if (typeof value !== 'function') data[key] = value;
   return data as Partial<T>;
 }
 
 /** Serialises an envelope the way every store writes it. */
-export function envelopeText<S>(state: S): string {
+function envelopeText<S>(state: S): string {
   return JSON.stringify({ state, version: STORE_VERSION });
 }
 
@@ -62,7 +62,7 @@ function kindMatches(stored: unknown, initial: unknown): boolean {
  * Lays the stored state over the current one, field by field at the top level. A field whose stored value has the
  * wrong shape keeps its initial value, with a diagnostic; unknown stored fields stay; actions are never replaced.
  */
-export function mergeRestoredState<T extends object>(
+function mergeRestoredState<T extends object>(
   name: string,
   stored: unknown,
   current: T,

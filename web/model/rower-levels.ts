@@ -1,12 +1,12 @@
 // Level scales of rower categories and types; Senior is 7 (there is no 6), none is 0.
 import { RowerCategory, RowerType } from './types';
 
-export interface RowerCategoryLevel {
+interface RowerCategoryLevel {
   order: number;
   category: RowerCategory | null;
 }
 
-export interface RowerTypeLevel {
+interface RowerTypeLevel {
   order: number;
   type: RowerType | null;
   label: string | null;

@@ -3,13 +3,13 @@ import { makeSessionId } from './ids';
 import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import type { Session } from './types';
 
-export type SessionToStore = Omit<Session, 'id' | 'endDateTime'> & { id?: string };
+type SessionToStore = Omit<Session, 'id' | 'endDateTime'> & { id?: string };
 
-export interface SessionStoreData {
+interface SessionStoreData {
   session: Session[];
 }
 
-export interface SessionStoreActions {
+interface SessionStoreActions {
   startSession: (data: SessionToStore) => void;
   getOngoingSessions: () => Session[];
   getOngoingSession: (id: string) => Session | undefined;
@@ -18,7 +18,7 @@ export interface SessionStoreActions {
   reset: () => void;
 }
 
-export type SessionStoreState = SessionStoreData & SessionStoreActions;
+type SessionStoreState = SessionStoreData & SessionStoreActions;
 
 /** In progress: no end yet (null, or absent in an older stored form). */
 export const isOngoing = (s: Session) => s.endDateTime === null || s.endDateTime === undefined;

@@ -288,7 +288,7 @@ export function BoatPanel({
  * The boats on the water come from the sessions in progress, so a boat archived while out still
  * shows and can be brought back; a boat the club no longer knows shows under its session's name.
  */
-export function splitBoats(clubBoats: Boat[], ongoing: Session[]) {
+function splitBoats(clubBoats: Boat[], ongoing: Session[]) {
   const outIds = new Set(ongoing.map((session) => session.boat.id));
   const availableBoats = clubBoats.filter((boat) => !boat.archivedAt && !outIds.has(boat.id));
   const known = clubBoats.filter((boat) => outIds.has(boat.id));

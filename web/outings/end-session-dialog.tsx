@@ -16,19 +16,19 @@ import { CommentField } from './start-session-fields';
 import type { EndSessionCode } from './end-session-use-case';
 import { useEndSession } from './use-end-session';
 
-export const endSessionFormSchema = z.object({
+const endSessionFormSchema = z.object({
   endDateTime: z.string({ error: 'Ce champ est requis' }).min(1, { message: 'Ce champ est requis' }),
   comment: z.string(),
   incident: z.string().optional(),
 });
 
-export type EndSessionFormValues = z.infer<typeof endSessionFormSchema>;
+type EndSessionFormValues = z.infer<typeof endSessionFormSchema>;
 
-export const saveFailedMessage = 'Une erreur est survenue lors de la sauvegarde de la sortie';
-export const endSavedMessage = 'La fin de la sortie a bien été enregistrée';
-export const endBeforeStartMessage = 'La date de fin doit être postérieure à la date de début';
+const saveFailedMessage = 'Une erreur est survenue lors de la sauvegarde de la sortie';
+const endSavedMessage = 'La fin de la sortie a bien été enregistrée';
+const endBeforeStartMessage = 'La date de fin doit être postérieure à la date de début';
 
-export interface EndSessionFormProps {
+interface EndSessionFormProps {
   session?: Session | null;
   afterSubmit: () => void;
   afterCancel: () => void;
@@ -172,7 +172,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
   );
 }
 
-export interface EndSessionDialogProps {
+interface EndSessionDialogProps {
   isOpen: boolean;
   setIsOpen: (open: boolean) => void;
   session?: Session | null;

@@ -18,20 +18,20 @@ export interface SessionToEnd {
 export const endSessionCodes = ['END_DATE_BEFORE_START_DATE', 'FAILED_TO_SAVE_SESSION', 'ONGOING_SESSION_NOT_FOUND'] as const;
 export type EndSessionCode = (typeof endSessionCodes)[number];
 
-export const noIncidentDetailMessage = 'Aucun détail renseigné';
+const noIncidentDetailMessage = 'Aucun détail renseigné';
 
-export interface EndSessionSessionStore {
+interface EndSessionSessionStore {
   getOngoingSession(id: string): Session | undefined | null;
   removeSession(id: string): unknown;
 }
 
-export interface EndSessionDatabaseRepository {
+interface EndSessionDatabaseRepository {
   saveSessions(sessions: SessionToSave[]): Promise<Result<null>>;
   /** Whether the logbook already holds a row with this id; without it a refused save is final. */
   hasSession?(id: string): Promise<boolean>;
 }
 
-export interface EndSessionIncidentStore {
+interface EndSessionIncidentStore {
   addIncident(incident: Incident): unknown;
 }
 

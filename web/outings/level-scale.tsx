@@ -7,7 +7,7 @@ export interface Level {
   order: number;
 }
 
-export interface LevelScaleProps {
+interface LevelScaleProps {
   levels: readonly Level[];
   selectedLevelOrder: number;
   wrapperClassnames?: string;

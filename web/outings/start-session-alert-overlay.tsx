@@ -8,7 +8,7 @@ import { replaceLast } from '@/model/text';
 import type { Rower } from '@/model/types';
 import type { ConfirmableStartCode } from './start-session-use-case';
 
-export interface StartSessionAlertOverlayProps {
+interface StartSessionAlertOverlayProps {
   TextContent: ReactNode;
   onStartSessionClick: (() => void) | null;
   onFixSessionClick: () => void;
@@ -48,7 +48,7 @@ export function ErrorBanner({ message }: { message: string }) {
 const continueQuestion = 'Souhaitez-vous tout de même continuer ?';
 
 /** "A", "A et B", "A, B et C". */
-export function joinRowerNames(names: readonly string[]): string {
+function joinRowerNames(names: readonly string[]): string {
   return names.length > 1 ? replaceLast(names.join(', '), ', ', ' et ') : (names[0] ?? '');
 }
 

@@ -10,7 +10,7 @@ import { ControlledDialog } from '@/shell/ui/dialog';
 import { noRouteOption, type StartSessionBoat } from './start-session-fields';
 import { StartSessionForm, type StartSessionData, type StartSessionFormValues } from './start-session-form';
 
-export function toStartSessionBoat(boat: Boat): StartSessionBoat {
+function toStartSessionBoat(boat: Boat): StartSessionBoat {
   const level = boatLevelConfigStore.getState().getBoatLevelConfig(boat.id);
   return {
     ...normalizeBoat(boat),
@@ -19,7 +19,7 @@ export function toStartSessionBoat(boat: Boat): StartSessionBoat {
   };
 }
 
-export interface StartSessionFormContainerProps {
+interface StartSessionFormContainerProps {
   closeAction: () => void;
   defaultBoat: Boat;
 }
@@ -54,7 +54,7 @@ export function StartSessionFormContainer({ closeAction, defaultBoat }: StartSes
   );
 }
 
-export interface StartSessionDialogProps {
+interface StartSessionDialogProps {
   isOpen: boolean;
   setIsOpen: (open: boolean) => void;
   defaultBoat?: Boat | null;

@@ -20,14 +20,14 @@ export interface StartSessionBoat {
   seriousnessCategory: RowerType | null;
 }
 
-export interface RouteOption {
+interface RouteOption {
   id: string;
   name: string;
 }
 
 export const noRouteOption: RouteOption = { id: 'null', name: 'Aucun parcours' };
 
-export interface ChosenRower {
+interface ChosenRower {
   id: string;
   name: string;
 }
@@ -41,7 +41,7 @@ const levelsSuffix = (parts: Array<string | null | undefined>) => {
   return present.length > 0 ? ` (${present.join(' - ')})` : '';
 };
 
-export const boatEntryName = (boat: StartSessionBoat) =>
+const boatEntryName = (boat: StartSessionBoat) =>
   boat.name + levelsSuffix([boat.ageCategory, getRowerTypeLabel(boat.seriousnessCategory)]);
 
 const boatGroups: Array<{ label: string; types: BoatType[] | null; withLevels: boolean }> = [
@@ -131,18 +131,18 @@ export function RouteField({
   );
 }
 
-export interface RowerOption {
+interface RowerOption {
   value: string;
   label: string;
 }
 
-export const rowerOptionLabel = (rower: Rower) =>
+const rowerOptionLabel = (rower: Rower) =>
   rower.name + levelsSuffix([rower.category, getRowerTypeLabel(rower.type)]);
 
 const collator = new Intl.Collator('fr');
 
 /** The options offered for the typed text: alphabetical, those starting with it first. */
-export function offerRowerOptions(options: readonly RowerOption[], typed: string): RowerOption[] {
+function offerRowerOptions(options: readonly RowerOption[], typed: string): RowerOption[] {
   const search = normalizeSearchText(typed);
   const offered = options
     .filter((option) => normalizeSearchText(option.label).includes(search))
@@ -248,9 +248,9 @@ export function StartDateTimeField({
 }
 
 export const durationValues = ['na', '15', '30', '45', '60', '75', '90', '105', '120', '135', '150', '165', '180'] as const;
-export type DurationValue = (typeof durationValues)[number];
+type DurationValue = (typeof durationValues)[number];
 
-export function durationLabel(value: DurationValue): string {
+function durationLabel(value: DurationValue): string {
   if (value === 'na') return 'Aucune estimation';
   const total = Number(value);
   const pad = (n: number) => String(n).padStart(2, '0');

@@ -27,7 +27,7 @@ import {
 import { getBoatTypeThresholds, type SessionToStart } from './start-session-use-case';
 import { useStartSession } from './use-start-session';
 
-export const startSessionFormSchema = z.object({
+const startSessionFormSchema = z.object({
   boat: z.object({
     id: z.string(),
     name: z.string(),
@@ -53,7 +53,7 @@ export interface StartSessionData {
   rowers: Rower[];
 }
 
-export function buildSessionToStart(values: StartSessionFormValues): SessionToStart {
+function buildSessionToStart(values: StartSessionFormValues): SessionToStart {
   const startDatetime = readDate(values.startDateTime);
   return {
     boatId: values.boat.id,
@@ -82,7 +82,7 @@ function LevelHint({ boat }: { boat: StartSessionBoat }) {
   );
 }
 
-export interface StartSessionFormProps {
+interface StartSessionFormProps {
   startSessionData: StartSessionData;
   values: StartSessionFormValues;
   cancelAction: () => void;

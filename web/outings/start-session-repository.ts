@@ -23,7 +23,7 @@ interface SessionActions {
   startSession(session: SessionToRecord): unknown;
 }
 
-export function createStartSessionRepository(
+function createStartSessionRepository(
   club: () => ClubLookups,
   sessions: () => SessionActions,
 ): StartSessionRepository {

@@ -12,7 +12,7 @@ import {
   type StartSessionParams,
 } from './start-session-use-case';
 
-export interface StartSessionAlert {
+interface StartSessionAlert {
   code: ConfirmableStartCode;
   details: Record<string, unknown> | undefined;
 }

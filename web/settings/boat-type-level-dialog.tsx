@@ -8,7 +8,7 @@ import { Dialog, DialogContent } from '@/shell/ui/dialog';
 const NEVER = 'null';
 
 /** The rows of the table: the map's types in its order, only those with a seat count. */
-export function thresholdRows(configs: Partial<Record<string, BoatTypeLevelConfig>>) {
+function thresholdRows(configs: Partial<Record<string, BoatTypeLevelConfig>>) {
   return Object.entries(configs).flatMap(([type, config]) => {
     if (!isBoatType(type) || !config) return [];
     const seats = getBoatRowersQuantity(type);

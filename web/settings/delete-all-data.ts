@@ -12,7 +12,7 @@ import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
 import { toast } from '@/shell/toast';
 
-export const deleteFailedText = "Les données n'ont pas pu être supprimées";
+const deleteFailedText = "Les données n'ont pas pu être supprimées";
 
 /** Answers true once everything is deleted; false after a failure, which the user has been told of. */
 export async function deleteAllData(): Promise<boolean> {

@@ -8,7 +8,7 @@ import { RoutesTab } from '@/management/routes-tab';
 import { BoatsTab } from '@/management/boats-tab';
 import { MiscSettingsTab } from './misc-settings-tab';
 
-export type ParametersTab = 'rowers' | 'routes' | 'boats' | 'misc';
+type ParametersTab = 'rowers' | 'routes' | 'boats' | 'misc';
 
 export function ParametersTabButton({
   label,

@@ -5,7 +5,7 @@ import { invoke } from '@/bridge/invoke';
 import { getErrorMessage } from '@/model/errors';
 import { toast } from '@/shell/toast';
 
-export type AutoStartState = 'pending' | 'activated' | 'not-activated';
+type AutoStartState = 'pending' | 'activated' | 'not-activated';
 
 export const enableFailedText = "Le démarrage automatique n'a pas pu être activé";
 export const disableFailedText = "Le démarrage automatique n'a pas pu être désactivé";

@@ -14,7 +14,7 @@ import { Button } from './ui/button';
 import { ConfirmDialog } from './ui/confirm-dialog';
 import { Popover, PopoverContent, PopoverTrigger } from './ui/popover';
 
-export interface NavButtonProps {
+interface NavButtonProps {
   page: PageKey;
   currentPage: PageKey;
   setPage: (page: PageKey) => void;

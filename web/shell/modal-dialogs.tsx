@@ -6,13 +6,13 @@ import { DismissableLayer } from '@radix-ui/react-dismissable-layer';
 import { FocusScope } from '@radix-ui/react-focus-scope';
 import { Button } from './ui/button';
 
-export interface AlertRequest {
+interface AlertRequest {
   message: string;
 }
-export interface ConfirmRequest {
+interface ConfirmRequest {
   message: string;
 }
-export interface PromptRequest {
+interface PromptRequest {
   message: string;
   defaultValue?: string;
 }

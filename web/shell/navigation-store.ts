@@ -4,7 +4,7 @@ import { create } from 'zustand';
 
 export type PageKey = 'boathouse' | 'logbook' | 'parameters';
 
-export interface NavigationState {
+interface NavigationState {
   navigation: { page: PageKey };
   setPage: (page: PageKey) => void;
 }

@@ -7,8 +7,8 @@ import { closeWindow } from './desktop';
 import { showPrompt } from './modal-dialogs';
 import { toast } from './toast';
 
-export const ADMIN_PROMPT_MESSAGE = 'Mot de passe admin';
-export const WRONG_PASSWORD_MESSAGE = 'Mot de passe incorrect';
+const ADMIN_PROMPT_MESSAGE = 'Mot de passe admin';
+const WRONG_PASSWORD_MESSAGE = 'Mot de passe incorrect';
 
 /** SHA-256 of the text's UTF-8 bytes as 64 lower-case hex digits: no salt, trimming or normalisation. */
 export function sha256Hex(text: string): string {

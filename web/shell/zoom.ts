@@ -2,8 +2,8 @@
 // Kept in the root element's style and in local storage under "zoomLevel" (for instance 17px).
 import { useCallback, useEffect, useState } from 'react';
 
-export const ZOOM_STORAGE_KEY = 'zoomLevel';
-export const DEFAULT_ROOT_FONT_SIZE = 16;
+const ZOOM_STORAGE_KEY = 'zoomLevel';
+const DEFAULT_ROOT_FONT_SIZE = 16;
 /** Below this the interface, its own zoom buttons included, would shrink out of reach. */
 export const MIN_ROOT_FONT_SIZE = 8;
 const PROPERTY = '--root-font-size';
@@ -35,7 +35,7 @@ export function getZoomPercentage(): number {
  * to the floor and stored again; a text that is not a size is applied unchanged, so the page
  * falls back to its default and the next step overwrites it.
  */
-export function restoreZoom(): void {
+function restoreZoom(): void {
   const stored = localStorage.getItem(ZOOM_STORAGE_KEY);
   if (!stored) return;
   const size = Number.parseInt(stored, 10);

@@ -2,7 +2,7 @@
 // Fakes the page's edge (window[bridgeGlobal]); everything above it runs for real.
 import { installFakeHost } from '@/bridge/testing/fake-host';
 
-export interface BridgeCall {
+interface BridgeCall {
   cmd: string;
   args: Record<string, unknown>;
   headers?: Record<string, string>;

@@ -8,7 +8,7 @@ export type ReadCell =
   | { type: 'number'; value: number; format: number | null }
   | null;
 
-export interface ReadSheet {
+interface ReadSheet {
   name: string;
   rows: ReadCell[][];
 }

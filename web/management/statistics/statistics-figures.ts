@@ -33,7 +33,7 @@ export interface RowerSessionRecord extends SessionRecord {
   rower_id: string;
 }
 
-export const TOP_USAGE = 5;
+const TOP_USAGE = 5;
 
 const readTime = (text: string) => parseDateText(text).getTime();
 

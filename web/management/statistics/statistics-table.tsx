@@ -4,7 +4,7 @@ import type { ClubStatistics } from './statistics-figures';
 import { formatDuration } from './format-duration';
 import { averageDuration } from './statistics-figures';
 
-export interface StatisticsTableProps<K extends string> {
+interface StatisticsTableProps<K extends string> {
   headers: Record<K, string>;
   stats: Array<Record<K, string>>;
 }

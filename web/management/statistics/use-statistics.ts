@@ -16,13 +16,13 @@ import {
   type RowerStatisticsRow,
 } from './statistics';
 
-export interface QueryState<T> {
+interface QueryState<T> {
   data: T | undefined;
   errorMessage: string | null;
 }
 
 /** Runs `query` on mount and whenever `key` changes; keeps the last answer when a later one fails. */
-export function useStatisticsQuery<T>(query: () => Promise<T>, key: unknown): QueryState<T> {
+function useStatisticsQuery<T>(query: () => Promise<T>, key: unknown): QueryState<T> {
   const [state, setState] = useState<QueryState<T>>({ data: undefined, errorMessage: null });
   useEffect(() => {
     let shown = true;

@@ -3,10 +3,10 @@
 import type { ComponentProps } from 'react';
 import { mergeClassNames } from '@/model/class-names';
 
-export type ButtonVariant = 'primary' | 'outlined' | 'text';
-export type ButtonColor = 'primary' | 'danger';
+type ButtonVariant = 'primary' | 'outlined' | 'text';
+type ButtonColor = 'primary' | 'danger';
 
-export interface ButtonProps extends Omit<ComponentProps<'button'>, 'color' | 'type'> {
+interface ButtonProps extends Omit<ComponentProps<'button'>, 'color' | 'type'> {
   type?: 'button' | 'submit';
   loading?: boolean;
   variant?: ButtonVariant;

@@ -12,7 +12,7 @@ import {
   AlertDialogTitle,
 } from './alert-dialog';
 
-export interface ConfirmDialogProps {
+interface ConfirmDialogProps {
   title: ReactNode;
   description: ReactNode;
   isOpen: boolean;

@@ -2,10 +2,18 @@
 // It never closes on a press or focus outside; Escape and the close control ask it to close.
 import type { ComponentProps, ReactNode } from 'react';
 import * as DialogPrimitive from '@radix-ui/react-dialog';
-import { XMarkIcon } from '@heroicons/react/20/solid';
 import { mergeClassNames } from '@/model/class-names';
 
-export interface DialogProps {
+/** The close control's solid cross, 20 by 20, drawn in the text colour. */
+function CrossIcon() {
+  return (
+    <svg viewBox="0 0 20 20" className="h-5 w-5 text-white" aria-hidden="true">
+      <path d="M5.75 5.75l8.5 8.5m0-8.5l-8.5 8.5" stroke="currentColor" strokeWidth={1.5} strokeLinecap="round" />
+    </svg>
+  );
+}
+
+interface DialogProps {
   open?: boolean;
   onOpenChange?: (open: boolean) => void;
   modal?: boolean;
@@ -67,7 +75,7 @@ export function DialogDescription({ className, ...props }: ComponentProps<typeof
   return <DialogPrimitive.Description className={mergeClassNames('text-sm text-gray-100', className)} {...props} />;
 }
 
-export interface DialogContentProps {
+interface DialogContentProps {
   title?: ReactNode;
   subtitle?: ReactNode;
   className?: string;
@@ -98,7 +106,7 @@ export function DialogContent({ title = 'Title', subtitle, className, children }
               {subtitle !== undefined && <DialogDescription>{subtitle}</DialogDescription>}
             </div>
             <DialogClose className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100">
-              <XMarkIcon className="h-5 w-5 text-white" aria-hidden="true" />
+              <CrossIcon />
               <span className="sr-only">Close</span>
             </DialogClose>
           </DialogHeader>
@@ -109,7 +117,7 @@ export function DialogContent({ title = 'Title', subtitle, className, children }
   );
 }
 
-export interface ControlledDialogProps extends DialogContentProps {
+interface ControlledDialogProps extends DialogContentProps {
   open?: boolean;
   onOpenChange?: (open: boolean) => void;
   modal?: boolean;

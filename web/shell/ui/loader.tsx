@@ -22,7 +22,7 @@ export function Spinner({ className, ...props }: ComponentProps<'svg'>) {
   );
 }
 
-export interface LoaderProps {
+interface LoaderProps {
   text?: string;
   className?: string;
 }
