@@ -1,7 +1,8 @@
 import type { MockInstance } from 'vitest';
 import { toast } from '@/shell/toast';
-// eslint-disable-next-line import-x/no-restricted-paths -- the demo year is the largest real input a save takes
+/* eslint-disable import-x/no-restricted-paths -- the demo year is the largest real input a save takes */
 import { DEMO_CHUNK_SIZE, generateDemoBoats, generateDemoHistory, generateDemoRoutes, generateDemoRowers, splitIntoChunks } from '@/app/demo-data';
+/* eslint-enable import-x/no-restricted-paths */
 import { resetDatabaseForTests } from './database';
 import { createQueryProxy } from './proxy';
 import type { RawDatabase } from './raw-database';
