@@ -14,6 +14,7 @@ describe('the SQLite stand-in', () => {
   it.each([
     ['a text with quotes and question marks', "it's ? -- not a comment", "it's ? -- not a comment", 'text'],
     ['a fraction', 2.5, 2.5, 'real'],
+    ['a whole number past 32 bits, as a REAL', 1_700_000_000_000, 1_700_000_000_000, 'real'],
     ['null', null, null, 'null'],
     ['true, as its JSON text', true, 'true', 'text'],
     ['a list, as its JSON text', [1, 'a'], '[1,"a"]', 'text'],
