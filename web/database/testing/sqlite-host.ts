@@ -25,7 +25,11 @@ export interface SqliteHost {
   remove(): void;
 }
 
-/** A value as the host binds it: text and numbers as they are, null as NULL, anything else as its JSON text. */
+/**
+ * A value as the host binds it: text and numbers as they are, null as NULL, anything else as its JSON text.
+ * The host binds every number as a REAL; sql.js binds a whole number within 32 bits as an INTEGER, which no
+ * statement of the page tells apart (limits, offsets and comparisons read both alike).
+ */
 function hostValue(value: unknown): SqlValue {
   if (value === null || value === undefined) return null;
   if (typeof value === 'string' || typeof value === 'number') return value;
