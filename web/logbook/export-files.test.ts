@@ -90,6 +90,19 @@ describe('CSV', () => {
     );
     expect(text).toContain(',"ligne 1\nligne 2",');
   });
+
+  it.each([
+    ['=1+1', "'=1+1"],
+    ['+1', "'+1"],
+    ['-1', "'-1"],
+    ['@A1', "'@A1"],
+    ['\tx', "'\tx"],
+    ['\rx', `"'\rx"`],
+    ['=A1,"b"', `"'=A1,""b"""`],
+    ['a=1', 'a=1'],
+  ])('writes %j as %j: a formula start gets a leading quote, then the usual quoting', (comment, written) => {
+    expect(toCsv([session({ comment })]).split('\n')[1]).toContain(`,${written},i1,`);
+  });
 });
 
 describe('JSON', () => {

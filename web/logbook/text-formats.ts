@@ -4,11 +4,16 @@ import type { SessionExportRow } from './session-export-row';
 
 const needsQuoting = /[",\r\n]/;
 
-function csvValue(value: string): string {
+/** What a spreadsheet's CSV import reads as the start of a formula: such a cell would compute, or link out. */
+const formulaStart = /^[=+\-@\t\r]/;
+
+function csvValue(text: string): string {
+  // Anyone can type a comment: a leading ' keeps it a text in every spreadsheet.
+  const value = formulaStart.test(text) ? `'${text}` : text;
   return needsQuoting.test(value) ? `"${value.replaceAll('"', '""')}"` : value;
 }
 
-/** Header of the first row's keys, then one line per row, joined by LF, quoted only where needed. */
+/** Header of the first row's keys, then one line per row, joined by LF, quoted only where needed, never a formula. */
 export function toCsv(rows: readonly SessionExportRow[]): string {
   if (rows.length === 0) return '';
   const keys = Object.keys(rows[0]);
