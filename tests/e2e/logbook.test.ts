@@ -112,9 +112,26 @@ describe('logbook page', () => {
     expect(content).toContain('office:date-value="2024-03-03T09:00:00.000Z"');
     expect(content.match(/<table:table-row>/g)).toHaveLength(4);
 
+    // A second CSV of the same minute, of another range, takes the next free name; the first stays as it was.
+    await dialog.getByRole('button', { name: 'Créer un nouveau export' }).click();
+    await dialog.getByLabel('Type de fichier').selectOption('csv');
+    await dialog.getByLabel("Jusqu'au").fill('2024-03-02');
+    await dialog.getByRole('button', { name: 'Exporter' }).click();
+    await dialog.getByText('Export réalisé avec succès').waitFor();
+    expect(await dialog.getByText(/a été téléchargé dans votre dossier/).textContent()).toBe(
+      '"Vantrel_sessions_2024-03-17-09-05 (2).csv" a été téléchargé dans votre dossier "Téléchargements"',
+    );
+    expect(readFileSync(csvPath, 'utf8')).toBe(csv);
+    const second = readFileSync(join(downloads, 'Vantrel_sessions_2024-03-17-09-05 (2).csv'), 'utf8');
+    expect(second.split('\n').slice(1).map((l) => l.split(',')[0])).toEqual(['s02']);
+
     await dialog.getByRole('button', { name: 'Revenir à la liste des sorties' }).click();
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
-    expect(readdirSync(downloads).sort()).toEqual(['Vantrel_sessions_2024-03-17-09-05.csv', 'Vantrel_sessions_2024-03-17-09-05.ods']);
+    expect(readdirSync(downloads).sort()).toEqual([
+      'Vantrel_sessions_2024-03-17-09-05 (2).csv',
+      'Vantrel_sessions_2024-03-17-09-05.csv',
+      'Vantrel_sessions_2024-03-17-09-05.ods',
+    ]);
   });
 });
 

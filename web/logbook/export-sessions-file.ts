@@ -7,25 +7,29 @@ import { workbookBytes } from './session-sheet';
 import { toCsv, toJson } from './text-formats';
 import { writeFileToDownloads, writeTextFileToDownloads } from './write-to-downloads';
 
-
 interface ExportFileInput {
   data: SessionExportRow[];
   fileName: string;
 }
 
-export async function exportWorkbook({ data, fileName, fileType }: ExportFileInput & { fileType: 'ods' | 'xlsx' }) {
-  await writeFileToDownloads({ file: workbookBytes(data, fileType), fileName });
+// Each writer resolves with the name actually written: an earlier export of the same name is never replaced.
+export function exportWorkbook({ data, fileName, fileType }: ExportFileInput & { fileType: 'ods' | 'xlsx' }) {
+  return writeFileToDownloads({ file: workbookBytes(data, fileType), fileName });
 }
 
-export async function exportJson({ data, fileName }: ExportFileInput) {
-  await writeTextFileToDownloads({ content: toJson(data), fileName });
+export function exportJson({ data, fileName }: ExportFileInput) {
+  return writeTextFileToDownloads({ content: toJson(data), fileName });
 }
 
-export async function exportCsv({ data, fileName }: ExportFileInput) {
-  await writeTextFileToDownloads({ content: toCsv(data), fileName });
+export function exportCsv({ data, fileName }: ExportFileInput) {
+  return writeTextFileToDownloads({ content: toCsv(data), fileName });
 }
 
-export function exportSessionsFile({ data, fileName, fileType }: ExportFileInput & { fileType: ExportFileType }) {
+export function exportSessionsFile({
+  data,
+  fileName,
+  fileType,
+}: ExportFileInput & { fileType: ExportFileType }): Promise<string> {
   return matchEnum(fileType, {
     ods: () => exportWorkbook({ data, fileName, fileType: 'ods' }),
     xlsx: () => exportWorkbook({ data, fileName, fileType: 'xlsx' }),

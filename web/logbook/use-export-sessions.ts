@@ -47,7 +47,7 @@ export function useExportSessions() {
         toast.error('Aucune session trouvée avec ces filtres');
         return;
       }
-      await exportSessionsFile({ data, fileName: name, fileType: values.fileType });
+      setFileName(await exportSessionsFile({ data, fileName: name, fileType: values.fileType }));
       setIsExportSuccess(true);
     } catch (e) {
       toast.error(`Erreur lors de l'export (${getErrorMessage(e)})`);

@@ -1,6 +1,6 @@
 // Test-only stand-in for the desktop host behind the page's bridge: real SQLite (in memory, in this process)
 // for the SQL commands and a temporary Downloads folder for the file commands.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -118,11 +118,15 @@ export function installSqliteHost(): SqliteHost {
       }
       case 'plugin:fs|write_file':
       case 'plugin:fs|write_text_file': {
-        const options = JSON.parse(call.headers?.[bridge.optionsHeader] ?? '{}') as { baseDir?: number };
+        const options = JSON.parse(call.headers?.[bridge.optionsHeader] ?? '{}') as { baseDir?: number; createNew?: boolean };
         if (options.baseDir !== 7) throw `unexpected base folder ${options.baseDir}`;
         const name = decodeURIComponent(call.headers?.[bridge.pathHeader] ?? '');
         if (!name || name.includes('/')) throw 'path not allowed';
-        writeFileSync(join(downloads, name), call.payload as Uint8Array);
+        const path = join(downloads, name);
+        // createNew refuses a taken name with the host's own text.
+        if (options.createNew && existsSync(path))
+          throw `failed to open file at path: ${path} with error: File exists (os error 17)`;
+        writeFileSync(path, call.payload as Uint8Array);
         return null;
       }
       default:

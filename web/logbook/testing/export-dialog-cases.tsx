@@ -3,6 +3,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { optionsHeader } from '@/bridge/protocol';
 import { getDatabase, resetDatabaseForTests } from '@/database/database';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useIncidentStore } from '@/model/incident-store';
@@ -155,13 +156,53 @@ export function describeExportDialog(zone: string) {
       expect(byId.get('bad-end')![3]).toBe('');
     });
 
-    it('a refused write shows the service text and keeps the form', async () => {
-      host.failWhen((c) => c.cmd.startsWith('plugin:fs|'), 'forbidden path: Downloads');
+    it.each([
+      ['forbidden path: Downloads', 'forbidden path: Downloads'],
+      [
+        'failed to open file at path: /home/ann/Downloads/Vantrel_sessions_2024-03-17-09-05.ods with error: No such file or directory (os error 2)',
+        'No such file or directory (os error 2)',
+      ],
+    ])('a refused write (%s) is told in French with the system detail, and keeps the form', async (text, detail) => {
+      host.failWhen((c) => c.cmd.startsWith('plugin:fs|'), text);
       render(<SessionExportDialog closeDialog={() => {}} />);
       await exportRange('2024-03-10', '2024-03-12', 'ods');
-      await waitFor(() => expect(error).toHaveBeenCalledWith("Erreur lors de l'export (forbidden path: Downloads)"));
+      await waitFor(() =>
+        expect(error).toHaveBeenCalledWith(
+          `Erreur lors de l'export (le fichier n'a pas pu être écrit dans Téléchargements : ${detail})`,
+        ),
+      );
       expect(screen.getByRole('button', { name: 'Exporter' })).toBeEnabled();
       expect(fromField()).toHaveValue('2024-03-10');
+    });
+
+    it('never replaces an earlier export of the same minute: the next is numbered, and the overlay names it', async () => {
+      const user = userEvent.setup();
+      render(<SessionExportDialog closeDialog={() => {}} />);
+      await exportRange('2024-03-10', '2024-03-10', 'csv');
+      await screen.findByText('Export réalisé avec succès');
+      for (const number of [2, 3]) {
+        await user.click(screen.getByRole('button', { name: 'Créer un nouveau export' }));
+        // Each a wider range than the one before.
+        fireEvent.change(toField(), { target: { value: `2024-03-1${number}` } });
+        await user.click(screen.getByRole('button', { name: 'Exporter' }));
+        await screen.findByText('Export réalisé avec succès');
+        expect(screen.getByText(/a été téléchargé dans votre dossier/).textContent).toBe(
+          `"Vantrel_sessions_2024-03-17-09-05 (${number}).csv" a été téléchargé dans votre dossier "Téléchargements"`,
+        );
+      }
+      const ids = (name: string) =>
+        readFileSync(join(host.downloads, name), 'utf8').split('\n').slice(1).map((line) => line.split(',')[0]);
+      expect(readdirSync(host.downloads).sort()).toEqual([
+        'Vantrel_sessions_2024-03-17-09-05 (2).csv',
+        'Vantrel_sessions_2024-03-17-09-05 (3).csv',
+        'Vantrel_sessions_2024-03-17-09-05.csv',
+      ]);
+      expect(ids('Vantrel_sessions_2024-03-17-09-05.csv')).toEqual(['in-first']);
+      expect(ids('Vantrel_sessions_2024-03-17-09-05 (2).csv')).toEqual(['in-last', 'in-first']);
+      expect(ids('Vantrel_sessions_2024-03-17-09-05 (3).csv')).toEqual(['after', 'in-last', 'in-first']);
+      const sent = host.calls.filter((c) => c.cmd === 'plugin:fs|write_text_file');
+      // 1 + 2 + 3 tries: each name tried once, none sent without createNew.
+      expect(sent.map((c) => JSON.parse(c.headers![optionsHeader]))).toEqual(Array(6).fill({ baseDir: 7, createNew: true }));
     });
 
     it('an empty date field says "Date invalide" and sends nothing', async () => {
