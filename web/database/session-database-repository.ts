@@ -13,7 +13,8 @@ import { DBSessionOnRowers, DBSessions } from './schema';
 export interface SessionToSave {
   id: string;
   boatId: string;
-  startDateTime: DateInput;
+  /** null: an unknown start, written as the column's default. */
+  startDateTime: DateInput | null;
   estimatedEndDateTime?: DateInput | null;
   routeId?: string | null;
   endDateTime: DateInput;
@@ -29,12 +30,9 @@ type SessionRow = typeof DBSessions.$inferInsert;
 
 /** Keys without a value are left out, so the builder writes the column's default or null. */
 export function toSessionRow(s: SessionToSave): SessionRow {
-  const row: SessionRow = {
-    id: s.id,
-    boatId: s.boatId,
-    startDateTime: toLocalDateTimeString(s.startDateTime),
-    endDateTime: toLocalDateTimeString(s.endDateTime),
-  };
+  const row: SessionRow = { id: s.id, boatId: s.boatId };
+  if (s.startDateTime !== null) row.startDateTime = toLocalDateTimeString(s.startDateTime);
+  row.endDateTime = toLocalDateTimeString(s.endDateTime);
   const hasEstimatedEnd = s.estimatedEndDateTime !== undefined && s.estimatedEndDateTime !== null && s.estimatedEndDateTime !== '';
   if (hasEstimatedEnd) row.estimatedEndDateTime = toLocalDateTimeString(s.estimatedEndDateTime as DateInput);
   if (s.routeId !== undefined && s.routeId !== null) row.routeId = s.routeId;

@@ -1,7 +1,8 @@
 // The club's configuration (password digest, boats, routes, rowers) and the coach's note, kept under "clubOverview".
 // Nothing is ever removed alone: archiving hides a record from the lists and keeps it for history and statistics.
 import { makeBoatId, makeDecimalId } from './ids';
-import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
+import { isBoatType } from './boat-types';
+import { createPersistedStore, isNamedRecord, isRecord, keepUsable, type FieldRepair } from './persisted-store';
 import { toIsoString } from './dates';
 import { BoatType, type Boat, type ClubOverview, type Route, type Rower, type RowerCategory, type RowerType } from './types';
 
@@ -43,7 +44,19 @@ const initialClubOverview = (): ClubOverview => ({ club: { password: '' }, boats
 
 const isActive = (item: { archivedAt?: string }) => !item.archivedAt;
 
-/** Keeps a restored club usable: a broken part falls back to its initial value, non-record list entries are dropped. */
+/** A boat of a type this version does not know is read as typeless, so that it shows in "Autre / Non classé". */
+function withKnownType(boat: Record<string, unknown>, log: (problem: string) => void): Record<string, unknown> {
+  if (!('type' in boat) || isBoatType(boat.type)) return boat;
+  log(`boat ${boat.id as string} has the unknown type ${JSON.stringify(boat.type)}; reading it as typeless.`);
+  const { type: _unknown, ...typeless } = boat;
+  void _unknown;
+  return typeless;
+}
+
+/**
+ * Keeps a restored club usable, entry by entry: a broken part falls back to its initial value, entries whose id or
+ * name is not a text are dropped, and an unknown boat type is read as none.
+ */
 const repairClubOverview: FieldRepair<ClubOverview> = (stored, initial, log) => {
   const value = stored as Record<string, unknown>;
   const repaired: Record<string, unknown> = { ...value };
@@ -56,10 +69,10 @@ const repairClubOverview: FieldRepair<ClubOverview> = (stored, initial, log) => 
     if (!Array.isArray(items)) {
       log(`"${list}" is not a list; using an empty list.`);
       repaired[list] = [...initial[list]];
-    } else if (items.some((item) => !isRecord(item))) {
-      log(`"${list}" holds entries that are not records; dropping them.`);
-      repaired[list] = items.filter(isRecord);
+      continue;
     }
+    const kept = keepUsable(items, isNamedRecord, log, `"${list}" entries without a text id and name`);
+    repaired[list] = list === 'boats' ? kept.map((boat) => withKnownType(boat, log)) : kept;
   }
   return repaired as unknown as ClubOverview;
 };

@@ -3,6 +3,7 @@ import {
   addMinutes,
   addMonths,
   dateStringSchema,
+  localReadings,
   formatDateTimeFr,
   formatTimeFr,
   isAfter,
@@ -160,5 +161,17 @@ describe('in America/New_York', () => {
   it('still refuses dates that do not exist', () => {
     expect(isValidDateText('2024-02-30')).toBe(false);
     expect(isValidDateText('2024-02-29T23:59')).toBe(true);
+  });
+});
+
+describe('localReadings', () => {
+  it.each([
+    ['an ordinary time', '2024-03-17T09:05', ['2024-03-17T08:05:00.000Z']],
+    ['the hour repeated in autumn', '2024-10-27T02:10', ['2024-10-27T00:10:00.000Z', '2024-10-27T01:10:00.000Z']],
+    ['the hour after it', '2024-10-27T03:00', ['2024-10-27T02:00:00.000Z']],
+    ['the hour skipped in spring', '2024-03-31T02:30', ['2024-03-31T01:30:00.000Z']],
+    ['a text that is no date', '2024-10-27T25:10', []],
+  ])('in Paris, %s', (_case, text, instants) => {
+    expect(localReadings(text).map((d) => d.toISOString())).toEqual(instants);
   });
 });

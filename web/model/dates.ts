@@ -61,6 +61,25 @@ export function parseDateText(text: string): Date {
   return new Date(utc - offsetMinutes * 60_000);
 }
 
+/**
+ * Every instant a local date and time text names, earliest first: two in the hour the clocks go back (02:10 in
+ * Paris on 27 October 2024 is 00:10 and 01:10 UTC), otherwise the one the parser gives, none for a text that is
+ * no date.
+ */
+export function localReadings(text: string): Date[] {
+  const first = parseDateText(text);
+  if (Number.isNaN(first.getTime())) return [];
+  const wallTime = (d: Date) => [d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes()].join();
+  const readings = [first];
+  for (const hours of [-3, 3]) {
+    const offsetThere = new Date(first.getTime() + hours * 3_600_000).getTimezoneOffset();
+    const other = new Date(first.getTime() + (offsetThere - first.getTimezoneOffset()) * 60_000);
+    const isAnother = other.getTime() !== first.getTime() && other.getTimezoneOffset() === offsetThere;
+    if (isAnother && wallTime(other) === wallTime(first)) readings.push(other);
+  }
+  return readings.sort((a, b) => a.getTime() - b.getTime());
+}
+
 export function isValidDateText(text: unknown): boolean {
   return typeof text === 'string' && !Number.isNaN(parseDateText(text).getTime());
 }

@@ -1,5 +1,5 @@
 // The incident reports, newest added first, kept under "incidents".
-import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
+import { createPersistedStore, isRecord, keepUsable, type FieldRepair } from './persisted-store';
 import { readDate } from './dates';
 import type { Incident } from './types';
 
@@ -23,13 +23,14 @@ const instant = (incident: Incident): number => {
   return Number.isNaN(time) ? -Infinity : time;
 };
 
-/** A list entry that is not a record (null, a text) would stop every view of the incidents. */
-const repairIncidents: FieldRepair<Incident[]> = (stored, _initial, log) => {
-  const list = stored as unknown[];
-  const usable = list.filter(isRecord);
-  if (usable.length !== list.length) log('dropping entries that are not records.');
-  return usable as unknown as Incident[];
-};
+/** A list entry that is not a record with a text id (null, a text) would stop every view of the incidents. */
+const repairIncidents: FieldRepair<Incident[]> = (stored, _initial, log) =>
+  keepUsable(
+    stored as unknown[],
+    (entry): entry is Incident => isRecord(entry) && typeof entry.id === 'string',
+    log,
+    'entries that are not incidents with a text id',
+  );
 
 export function createIncidentStore(storage?: () => Storage) {
   return createPersistedStore<IncidentStoreState>(

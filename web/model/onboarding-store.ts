@@ -6,13 +6,16 @@ interface OnboardingState {
   setOnboarded: (flag: boolean) => void;
 }
 
+const readFlagText = (stored: unknown) => (stored === 'true' ? true : stored === 'false' ? false : undefined);
+
 export function createOnboardingStore(storage?: () => Storage) {
   return createPersistedStore<OnboardingState>(
     (set) => ({
       isOnboarded: false,
       setOnboarded: (flag) => set({ isOnboarded: flag }),
     }),
-    { name: 'onboarding-storage', storage },
+    // A flag stored as the text "true" is still the flag: an onboarded club must not see the first run again.
+    { name: 'onboarding-storage', storage, readers: { isOnboarded: readFlagText } },
   );
 }
 

@@ -4,6 +4,7 @@ import { createOnboardingStore } from './onboarding-store';
 import { createSessionStore } from './session-store';
 import { createIncidentStore } from './incident-store';
 import { createBoatLevelConfigStore } from './boat-level-config-store';
+import { unreadableKey } from './persisted-store';
 
 const freshClub = '{"state":{"clubOverview":{"club":{"password":""},"boats":[],"routes":[],"rowers":[]},"coachNote":""},"version":0}';
 const storedClub = { club: { password: 'ab' }, boats: [{ id: 'boat-1', name: 'Swift' }], routes: [], rowers: [] };
@@ -61,13 +62,14 @@ describe('restoring the club overview store', () => {
     expect(error).toHaveBeenCalled();
   });
 
-  it('keeps a text that is not JSON until the first update', () => {
+  it('keeps a text that is not JSON until the first update, and a copy of it aside under its own key', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const store = (localStorage.setItem('clubOverview', '{oops'), createClubOverviewStore());
     expect(store.getState().coachNote).toBe('');
     expect(localStorage.getItem('clubOverview')).toBe('{oops');
     store.getState().setCoachNote('hello');
     expect(JSON.parse(localStorage.getItem('clubOverview')!).state.coachNote).toBe('hello');
+    expect(localStorage.getItem(unreadableKey('clubOverview'))).toBe('{oops');
   });
 
   it('keeps stored fields it does not know and never lets one replace an action', () => {
@@ -83,6 +85,24 @@ describe('restoring the club overview store', () => {
     ['rowers a record', { clubOverview: { ...storedClub, rowers: {} }, coachNote: 'n' }, { ...storedClub, rowers: [] }],
     ['club missing', { clubOverview: { boats: [], routes: [], rowers: [] }, coachNote: 'n' }, { club: { password: '' }, boats: [], routes: [], rowers: [] }],
     ['a boat that is null', { clubOverview: { ...storedClub, boats: [null, storedClub.boats[0]] }, coachNote: 'n' }, storedClub],
+    [
+      'entries whose id or name is not a text',
+      {
+        clubOverview: {
+          ...storedClub,
+          boats: [{ id: 'b0', name: null }, storedClub.boats[0], { id: 7, name: 'Seven' }],
+          rowers: [{ id: 'r1', name: 42 }, { id: 'r2', name: 'Ann', category: 'J18' }],
+          routes: [{ name: 'Lac' }, { id: 'route-1', name: 'Lac' }],
+        },
+        coachNote: 'n',
+      },
+      { ...storedClub, rowers: [{ id: 'r2', name: 'Ann', category: 'J18' }], routes: [{ id: 'route-1', name: 'Lac' }] },
+    ],
+    [
+      'a boat of an unknown type',
+      { clubOverview: { ...storedClub, boats: [{ id: 'b4', name: '400', type: 'FOUR_ROWERS', isInMaintenance: false }] }, coachNote: 'n' },
+      { ...storedClub, boats: [{ id: 'b4', name: '400', isInMaintenance: false }] },
+    ],
   ])('falls back per field when the stored %s, and logs it', (_name, state, club) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const restored = restore(JSON.stringify({ state, version: 0 }));
@@ -108,6 +128,9 @@ describe('restoring the other stores', () => {
     ['incidents', createIncidentStore, { incidents: {} }, { incidents: [] }],
     ['onboarding-storage', createOnboardingStore, { isOnboarded: null }, { isOnboarded: false }],
     ['onboarding-storage', createOnboardingStore, { isOnboarded: true }, { isOnboarded: true }],
+    ['onboarding-storage', createOnboardingStore, { isOnboarded: 'true' }, { isOnboarded: true }],
+    ['onboarding-storage', createOnboardingStore, { isOnboarded: 'false' }, { isOnboarded: false }],
+    ['onboarding-storage', createOnboardingStore, { isOnboarded: 'oui' }, { isOnboarded: false }],
   ] as const)('%s restores %j as %j', (key, make, state, expected) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
@@ -118,17 +141,56 @@ describe('restoring the other stores', () => {
 
   it('drops stored sessions without a boat instead of crashing the boat look-ups', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const good = { id: 's1', rowers: [], route: null, boat: { id: 'b', name: 'B' }, startDateTime: 'x', comment: '', endDateTime: null };
-    localStorage.setItem('sessions', JSON.stringify({ state: { session: [good, { id: 's2' }, null] }, version: 0 }));
+    const good = {
+      id: 's1',
+      rowers: [],
+      route: null,
+      boat: { id: 'b', name: 'B' },
+      startDateTime: '2024-03-07T08:05:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    localStorage.setItem(
+      'sessions',
+      JSON.stringify({ state: { session: [good, { id: 's2' }, null, { boat: { id: 'b' } }, { id: 's3', boat: { id: 4 } }] }, version: 0 }),
+    );
     const store = createSessionStore();
     expect(store.getState().session).toEqual([good]);
     expect(store.getState().findOngoingSessionByBoatId('b')?.id).toBe('s1');
   });
 
+  it.each([
+    ['a crew holding null and a rower named 42', { rowers: [null, { id: 'r1', name: 42 }, { id: 'r2', name: 'Ann' }] }, { rowers: [{ id: 'r2', name: 'Ann' }] }],
+    ['a crew that is not a list', { rowers: 'Ann' }, { rowers: [] }],
+    ['an estimated end "bientôt"', { estimatedEndDateTime: 'bientôt' }, {}],
+    ['a start that is not a date', { startDateTime: 'hier' }, { startDateTime: '' }],
+    ['a route that is not one', { route: 'Lac' }, { route: null }],
+    ['a boat named null', { boat: { id: 'b', name: null } }, { boat: { id: 'b', name: '' } }],
+    ['a comment that is not a text', { comment: 5 }, { comment: '' }],
+  ])('repairs a stored session with %s and keeps it in progress', (_name, damage, repaired) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const session = {
+      id: 's1',
+      rowers: [{ id: 'r2', name: 'Ann' }],
+      route: { id: 'route-1', name: 'Lac' },
+      boat: { id: 'b', name: 'B' },
+      startDateTime: '2024-03-07T08:05:00.000Z',
+      estimatedEndDateTime: '2024-03-07T09:05:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    localStorage.setItem('sessions', JSON.stringify({ state: { session: [{ ...session, ...damage }] }, version: 0 }));
+    const expected: Record<string, unknown> = { ...session, ...repaired };
+    if (!('estimatedEndDateTime' in repaired) && 'estimatedEndDateTime' in damage) delete expected.estimatedEndDateTime;
+    const store = createSessionStore();
+    expect(store.getState().getOngoingSessions()).toEqual([expected]);
+    expect(JSON.parse(localStorage.getItem('sessions')!).state.session).toEqual([expected]);
+  });
+
   it('drops stored incidents that are not records, so the lists of incidents still read the rest', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const good = { id: 'i1', message: 'm', sessionId: 's', datetime: '2024-03-07T10:00:00.000Z', boatId: 'b' };
-    localStorage.setItem('incidents', JSON.stringify({ state: { incidents: [null, good, 'x', 3, []] }, version: 0 }));
+    localStorage.setItem('incidents', JSON.stringify({ state: { incidents: [null, good, 'x', 3, [], { id: 5 }] }, version: 0 }));
     const store = createIncidentStore();
     expect(store.getState().getIncidents()).toEqual([good]);
     expect(store.getState().getIncidentsByBoatId('b')).toEqual([good]);

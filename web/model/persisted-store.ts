@@ -1,6 +1,6 @@
 // Persisted stores: one local-storage key each, holding {"state":{...},"version":0} as compact JSON.
 // Restores synchronously at creation (stored fields laid over the initial ones, shape-checked) and writes back at once,
-// since zustand's persist does not write a restored store back by itself.
+// since zustand's persist does not write a restored store back by itself. A text that is not JSON is kept aside.
 import { create, type StateCreator, type StoreApi, type UseBoundStore } from 'zustand';
 import { persist, type PersistOptions, type PersistStorage, type StorageValue } from 'zustand/middleware';
 
@@ -16,11 +16,21 @@ export type FieldRepair<V> = (stored: unknown, initial: V, log: (problem: string
 
 type FieldRepairs<T> = { [K in keyof T]?: FieldRepair<T[K]> };
 
+/** Reads a stored value of another kind than the initial one (an older form); undefined when it cannot. */
+type FieldReader<V> = (stored: unknown) => V | undefined;
+
+type FieldReaders<T> = { [K in keyof T]?: FieldReader<T[K]> };
+
+/** Where a stored text that is not JSON is kept aside, so that the first update does not lose it. */
+export const unreadableKey = (name: string) => `${name}:unreadable`;
+
 interface PersistedStoreOptions<T> {
   /** The local-storage key. */
   name: string;
   /** Deeper checks than the kind of the initial value, per top-level field. */
   repairs?: FieldRepairs<T>;
+  /** Readings of older stored forms, per top-level field, tried when the kind does not match. */
+  readers?: FieldReaders<T>;
   /** Where the envelope lives; defaults to the page's local storage. */
   storage?: () => Storage;
 }
@@ -38,6 +48,17 @@ type PersistedStore<T> = Persisted<T>;
 /** A plain object: not null, not a list. What every restored record must be. */
 export const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** A record whose `id` and `name` are texts: what every list of the club, and every crew, needs to show. */
+export const isNamedRecord = (value: unknown): value is Record<string, unknown> & { id: string; name: string } =>
+  isRecord(value) && typeof value.id === 'string' && typeof value.name === 'string';
+
+/** The entries `usable` accepts, in their order; `log` says how many were dropped. */
+export function keepUsable<E>(list: readonly unknown[], usable: (entry: unknown) => entry is E, log: (problem: string) => void, what: string): E[] {
+  const kept = list.filter(usable);
+  if (kept.length !== list.length) log(`dropping ${list.length - kept.length} ${what}.`);
+  return kept;
+}
 
 /** The data fields of a state: everything but the actions. */
 function dataFields<T extends object>(state: T): Partial<T> {
@@ -67,6 +88,7 @@ function mergeRestoredState<T extends object>(
   stored: unknown,
   current: T,
   repairs: FieldRepairs<T> = {},
+  readers: FieldReaders<T> = {},
 ): T {
   if (stored === undefined) return current;
   if (!isRecord(stored)) {
@@ -82,6 +104,11 @@ function mergeRestoredState<T extends object>(
       continue;
     }
     if (!kindMatches(value, initial)) {
+      const read = (readers as Record<string, FieldReader<unknown> | undefined>)[key]?.(value);
+      if (read !== undefined) {
+        next[key] = read;
+        continue;
+      }
       console.warn(`Stored field "${key}" of "${name}" has the wrong shape (${JSON.stringify(value)}); using its initial value.`);
       continue;
     }
@@ -110,7 +137,7 @@ export function createPersistedStore<T extends object>(
   initializer: StateCreator<T, [['zustand/persist', unknown]], []>,
   options: PersistedStoreOptions<T>,
 ): PersistedStore<T> {
-  const { name, repairs } = options;
+  const { name, repairs, readers } = options;
   const backing = localStorageOrNone(options.storage ?? (() => window.localStorage));
   let unreadable = false;
 
@@ -123,7 +150,12 @@ export function createPersistedStore<T extends object>(
         return JSON.parse(text) as StorageValue<Partial<T>>;
       } catch {
         unreadable = true;
-        console.warn(`Stored value of "${key}" is not JSON; starting from the initial state.`);
+        console.warn(`Stored value of "${key}" is not JSON; starting from the initial state, the text kept aside.`);
+        try {
+          backing.setItem(unreadableKey(key), text);
+        } catch (asideError) {
+          console.warn(`Could not keep the unreadable value of "${key}" aside:`, asideError);
+        }
         return null;
       }
     },
@@ -136,7 +168,7 @@ export function createPersistedStore<T extends object>(
     version: STORE_VERSION,
     storage,
     partialize: (state) => dataFields(state),
-    merge: (stored, current) => mergeRestoredState(name, stored, current, repairs),
+    merge: (stored, current) => mergeRestoredState(name, stored, current, repairs, readers),
     onRehydrateStorage: () => (state, error) => {
       if (error) console.warn(`Could not restore "${name}":`, error);
       if (!backing || unreadable || !state) return;

@@ -1,6 +1,7 @@
 // The sessions in progress, in start order, kept under "sessions"; a session leaves when it ends.
 import { makeSessionId } from './ids';
-import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
+import { isValidDateText } from './dates';
+import { createPersistedStore, isNamedRecord, isRecord, keepUsable, type FieldRepair } from './persisted-store';
 import type { Session } from './types';
 
 type SessionToStore = Omit<Session, 'id' | 'endDateTime'> & { id?: string };
@@ -23,13 +24,42 @@ type SessionStoreState = SessionStoreData & SessionStoreActions;
 /** In progress: no end yet (null, or absent in an older stored form). */
 export const isOngoing = (s: Session) => s.endDateTime === null || s.endDateTime === undefined;
 
-/** A session without a boat record would break every list that shows it. */
-const repairSessions: FieldRepair<Session[]> = (stored, _initial, log) => {
-  const list = stored as unknown[];
-  const usable = list.filter((s) => isRecord(s) && isRecord(s.boat) && Array.isArray(s.rowers));
-  if (usable.length !== list.length) log('dropping entries that are not sessions with a boat and a crew.');
-  return usable as Session[];
-};
+const isSessionEntry = (value: unknown): value is Record<string, unknown> & { boat: Record<string, unknown> } =>
+  isRecord(value) && typeof value.id === 'string' && isRecord(value.boat) && typeof value.boat.id === 'string';
+
+/**
+ * One restored session made usable, or kept as close to what was stored as the views can show: crew entries that
+ * are not rowers are dropped, a route that is not one is none, and times that do not read as dates are unknown
+ * (an empty start, no estimated end).
+ */
+function repairSession(stored: Record<string, unknown> & { boat: Record<string, unknown> }, log: (problem: string) => void): Session {
+  const session: Record<string, unknown> = { ...stored };
+  const id = stored.id as string;
+  if (typeof stored.boat.name !== 'string') session.boat = { ...stored.boat, name: '' };
+  session.rowers = Array.isArray(stored.rowers)
+    ? keepUsable(stored.rowers, isNamedRecord, log, `crew entries of session ${id} that are not rowers`)
+    : [];
+  if (stored.route !== null && !isNamedRecord(stored.route)) {
+    log(`session ${id} has a route that is not one; reading it as none.`);
+    session.route = null;
+  }
+  if (!isValidDateText(stored.startDateTime)) {
+    log(`session ${id} has a start that is not a date; keeping it as unknown.`);
+    session.startDateTime = '';
+  }
+  if ('estimatedEndDateTime' in stored && !isValidDateText(stored.estimatedEndDateTime)) {
+    log(`session ${id} has an estimated end that is not a date; keeping it as unknown.`);
+    delete session.estimatedEndDateTime;
+  }
+  if (typeof stored.comment !== 'string') session.comment = '';
+  return session as unknown as Session;
+}
+
+/** Sessions without an id or a boat record are dropped; every other one is repaired (repairSession). */
+const repairSessions: FieldRepair<Session[]> = (stored, _initial, log) =>
+  keepUsable(stored as unknown[], isSessionEntry, log, 'entries that are not sessions with an id and a boat').map((s) =>
+    repairSession(s, log),
+  );
 
 export function createSessionStore(storage?: () => Storage) {
   return createPersistedStore<SessionStoreState>(

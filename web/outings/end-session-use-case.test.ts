@@ -288,6 +288,35 @@ describe('EndSessionUseCase over a real SQLite logbook', () => {
     expect(host.sql('SELECT rower_id FROM session_rowers ORDER BY rower_id')).toEqual([{ rower_id: 'rower-a' }, { rower_id: 'rower-b' }]);
   });
 
+  it('ends a session whose start is not a date (damaged storage) as an unknown start', async () => {
+    const session = startSession({ startDateTime: '' });
+    expect(await liveUseCase().execute(end(session))).toEqual([null, 'success']);
+    expect(useSessionStore.getState().session).toEqual([]);
+    expect(host.sql('SELECT id, start_date_time, end_date_time FROM session')).toEqual([
+      { id: session.id, start_date_time: 'NOT_FOUND', end_date_time: '2024-03-17T10:15' },
+    ]);
+  });
+
+  // Paris, 27 October 2024: 03:00 summer time is 02:00 winter time, so 02:00 to 02:59 happen twice.
+  it.each([
+    ['a 02:10 end after a 02:30 start in the first 02 hour: the repeated 02:10', '2024-10-27T00:30:00.000Z', '2024-10-27T02:10', '2024-10-27T01:10:00.000Z'],
+    ['a 02:10 end after a 01:50 start: the first 02:10', '2024-10-26T23:50:00.000Z', '2024-10-27T02:10', '2024-10-27T00:10:00.000Z'],
+    ['a 02:40 end after a 02:30 start in the first 02 hour: the first 02:40', '2024-10-27T00:30:00.000Z', '2024-10-27T02:40', '2024-10-27T00:40:00.000Z'],
+    ['a 03:05 end after a 02:30 start in the repeated hour', '2024-10-27T01:30:00.000Z', '2024-10-27T03:05', '2024-10-27T02:05:00.000Z'],
+  ])('at the autumn change, reads %s', async (_case, startDateTime, endDateTime, endInstant) => {
+    const session = startSession({ startDateTime, estimatedEndDateTime: undefined });
+    expect(await liveUseCase().execute(end(session, { endDateTime, incident: { checked: true } }))).toEqual([null, 'success']);
+    expect(useIncidentStore.getState().incidents[0].datetime).toBe(endInstant);
+    expect(host.sql('SELECT end_date_time FROM session')).toEqual([{ end_date_time: endDateTime }]);
+  });
+
+  it('at the autumn change, still refuses an end before the start in both its readings', async () => {
+    const session = startSession({ startDateTime: '2024-10-27T01:30:00.000Z' });
+    const [error] = await liveUseCase().execute(end(session, { endDateTime: '2024-10-27T02:10' }));
+    expect(error?.code).toBe('END_DATE_BEFORE_START_DATE');
+    expect(useSessionStore.getState().session).toEqual([session]);
+  });
+
   it('still refuses, keeping the session on the water, when the logbook refuses a session it does not hold', async () => {
     const session = startSession();
     host.failWhen((c) => sqlOf(c).startsWith('insert into "session"'), 'database or disk is full');
