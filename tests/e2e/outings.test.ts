@@ -1,5 +1,6 @@
 // Taking a boat out and bringing it back, end to end: the boathouse page in Chromium
 // against the loopback test host, with the finished session read back from the real SQLite logbook.
+import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -15,9 +16,11 @@ const boats = [
 ];
 const routes = [{ id: 'route-lac', name: 'Tour du lac' }];
 
+// An onboarded club always has an administrator password; these tests never ask for it.
+const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
 const baseStorage = (extra: Record<string, string> = {}) => ({
   'onboarding-storage': envelope({ isOnboarded: true }),
-  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes, rowers }, coachNote: '' }),
+  clubOverview: envelope({ clubOverview: { club: { password: clubDigest }, boats, routes, rowers }, coachNote: '' }),
   ...extra,
 });
 
@@ -178,6 +181,46 @@ describe('outings', () => {
     expect(queryMainDb(app!.host.dataDir, "select rower_id from session_rowers where session_id = 'session-second'")).toEqual([
       { rower_id: 'rower-bob' },
     ]);
+  });
+});
+
+describe('damaged stored data', () => {
+  it('draws the Boathouse, shows a boat of an unknown type as typeless, and ends a session whose start is not a date', async () => {
+    const four = { id: 'boat-four', name: 'Quatre', isInMaintenance: false, type: 'FOUR_ROWERS' };
+    const damaged = {
+      ...onTheWater('session-damaged', four as (typeof boats)[number], rowers[0]),
+      rowers: [null, rowers[0]],
+      startDateTime: 'pas une date',
+      estimatedEndDateTime: 'bientôt',
+    };
+    app = await openApp({
+      now,
+      storage: {
+        ...baseStorage({ sessions: envelope({ session: [damaged] }) }),
+        clubOverview: envelope({
+          clubOverview: {
+            club: { password: clubDigest },
+            boats: [...boats, { id: 'boat-null', name: null }, four],
+            routes,
+            rowers: [...rowers, { id: 'rower-42', name: 42 }],
+          },
+          coachNote: '',
+        }),
+      },
+    });
+    const { page } = app;
+    const row = onWater(page).getByRole('button', { name: /^Quatre/ });
+    await row.waitFor();
+    expect(await row.textContent()).toContain('Alice');
+    expect(await page.getByText("Une erreur est survenue : cet écran n'a pas pu s'afficher.").count()).toBe(0);
+
+    await endSession(page, 'Quatre', (dialog) => dialog.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00'));
+    await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+    await page.getByRole('region', { name: 'Autre / Non classé' }).getByRole('button', { name: /^Quatre/ }).waitFor();
+    expect(queryMainDb(app.host.dataDir, 'select id, start_date_time, end_date_time from session')).toEqual([
+      { id: 'session-damaged', start_date_time: 'NOT_FOUND', end_date_time: '2024-03-17T09:00' },
+    ]);
+    expect(queryMainDb(app.host.dataDir, 'select rower_id from session_rowers')).toEqual([{ rower_id: 'rower-alice' }]);
   });
 });
 

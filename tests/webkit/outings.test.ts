@@ -1,5 +1,6 @@
 // Taking a boat out and bringing it back in WebKitGTK, then finding the outing in main.db and on the
 // logbook page. The dates are typed into WebKit's own date fields, and read back as it shows them.
+import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { envelope, queryMainDb } from '../e2e/harness';
 import { localMinute, minutesBetween } from './clock';
@@ -16,9 +17,11 @@ const boats = [
 ];
 const routes = [{ id: 'route-lac', name: 'Tour du lac' }];
 
+// An onboarded club always has an administrator password; these tests never ask for it.
+const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
 const storage = {
   'onboarding-storage': envelope({ isOnboarded: true }),
-  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes, rowers }, coachNote: '' }),
+  clubOverview: envelope({ clubOverview: { club: { password: clubDigest }, boats, routes, rowers }, coachNote: '' }),
 };
 
 const available = role('region', 'Bateaux disponibles', { exact: true });

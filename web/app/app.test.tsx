@@ -3,17 +3,20 @@ import userEvent from '@testing-library/user-event';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { toast as sonnerToast } from 'sonner';
 import { useClubOverviewStore } from '@/model/club-overview-store';
-import { useOnboardingStore } from '@/model/onboarding-store';
+import { createOnboardingStore, useOnboardingStore } from '@/model/onboarding-store';
 import { useNavigationStore } from '@/shell/navigation-store';
 import { answerPrompt, queryAdminPrompt, renderWithHosts, setStoredPassword } from '@/shell/test-support';
+import { hasAdminPassword } from '@/shell/use-admin';
 import { App, preloadPages } from './app';
 
 // The pages are their owners' to test; here they only need to say which one is shown, or to fail drawing.
-const broken = vi.hoisted(() => ({ logbook: false, bottomBar: false }));
+const broken = vi.hoisted(() => ({ boathouse: false, logbook: false, bottomBar: false }));
 const failToDraw = (what: string) => {
   throw new Error(`${what} cannot be drawn`);
 };
-vi.mock('@/outings/boathouse-page', () => ({ BoathousePage: () => <h1>page boathouse</h1> }));
+vi.mock('@/outings/boathouse-page', () => ({
+  BoathousePage: () => (broken.boathouse ? failToDraw('boathouse') : <h1>page boathouse</h1>),
+}));
 vi.mock('@/logbook/logbook-page', () => ({
   LogbookPage: () => (broken.logbook ? failToDraw('logbook') : <h1>page logbook</h1>),
 }));
@@ -28,6 +31,7 @@ vi.mock('@/database/session-database-repository', () => ({ SessionDatabaseReposi
 beforeAll(() => preloadPages());
 
 beforeEach(() => {
+  broken.boathouse = false;
   broken.logbook = false;
   broken.bottomBar = false;
   useClubOverviewStore.getState().reset();
@@ -35,6 +39,12 @@ beforeEach(() => {
   useNavigationStore.getState().setPage('boathouse');
   sonnerToast.dismiss();
 });
+
+/** An onboarded club: the flag, and a stored password unless the case set one. */
+const onboard = () => {
+  if (!hasAdminPassword()) setStoredPassword('secret');
+  useOnboardingStore.getState().setOnboarded(true);
+};
 
 const pageShown = () => screen.getByRole('heading', { level: 1 }).textContent;
 const ctrlZ = () => userEvent.keyboard('{Control>}z{/Control}');
@@ -47,7 +57,7 @@ describe('App', () => {
   });
 
   it('shows the bottom bar and the current page once onboarded, switching with the store', () => {
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     renderWithHosts(<App />);
     expect(pageShown()).toBe('page boathouse');
     expect(screen.getByRole('main')).toContainElement(screen.getByText('page boathouse'));
@@ -62,7 +72,7 @@ describe('App', () => {
     ['Meta', { metaKey: true }],
   ])('%s+z with the right password opens the management page', async (_name, modifier) => {
     setStoredPassword('secret');
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     renderWithHosts(<App />);
     act(() => {
       document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', bubbles: true, ...modifier }));
@@ -73,7 +83,7 @@ describe('App', () => {
 
   it('leaves the page for a wrong password, with the toast, and for a cancel, without', async () => {
     setStoredPassword('secret');
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     renderWithHosts(<App />);
     await ctrlZ();
     await answerPrompt('nope');
@@ -87,7 +97,7 @@ describe('App', () => {
   });
 
   it.each([['{Control>}{Shift>}Z{/Shift}{/Control}'], ['z']])('%s asks nothing', async (keys) => {
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     renderWithHosts(<App />);
     await userEvent.keyboard(keys);
     expect(queryAdminPrompt()).not.toBeInTheDocument();
@@ -95,7 +105,7 @@ describe('App', () => {
 
   it('checks the password stored at the key press: nothing to ask on the first-run page, then only the new one', async () => {
     setStoredPassword('old');
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     renderWithHosts(<App />);
     act(() => {
       useClubOverviewStore.getState().reset();
@@ -117,8 +127,19 @@ describe('App', () => {
     await waitFor(() => expect(pageShown()).toBe('page parameters'));
   });
 
+  it('opens the first-run page for a flag without a stored password, the onboarded flag "true" as a text too', () => {
+    localStorage.setItem('onboarding-storage', '{"state":{"isOnboarded":"true"},"version":0}');
+    const restored = createOnboardingStore();
+    expect(restored.getState().isOnboarded).toBe(true);
+    useOnboardingStore.setState({ isOnboarded: restored.getState().isOnboarded });
+    renderWithHosts(<App />);
+    expect(pageShown()).toBe('Configurez votre application');
+    act(() => setStoredPassword('secret'));
+    expect(pageShown()).toBe('page boathouse');
+  });
+
   it('returns to the first-run page when the flag is cleared, keeping the navigation page', async () => {
-    useOnboardingStore.getState().setOnboarded(true);
+    onboard();
     useNavigationStore.getState().setPage('parameters');
     renderWithHosts(<App />);
     act(() => useOnboardingStore.getState().setOnboarded(false));
@@ -131,7 +152,7 @@ describe('App', () => {
     it('of a page shows the message under a live bottom bar, logs it, and leads back to the Boathouse', async () => {
       const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
       broken.logbook = true;
-      useOnboardingStore.getState().setOnboarded(true);
+      onboard();
       useNavigationStore.getState().setPage('logbook');
       renderWithHosts(<App />);
       expect(screen.getByRole('main')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
@@ -146,10 +167,22 @@ describe('App', () => {
       logged.mockRestore();
     });
 
+    it('of the Boathouse leads to the Logbook, a page that draws', async () => {
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+      broken.boathouse = true;
+      onboard();
+      renderWithHosts(<App />);
+      expect(screen.getByRole('main')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
+      expect(screen.queryByRole('button', { name: 'Retour au Boathouse' })).toBeNull();
+      await userEvent.click(screen.getByRole('button', { name: 'Ouvrir le Logbook' }));
+      expect(pageShown()).toBe('page logbook');
+      logged.mockRestore();
+    });
+
     it('outside the pages shows the message over the whole window and tries again from the Boathouse', async () => {
       const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
       broken.bottomBar = true;
-      useOnboardingStore.getState().setOnboarded(true);
+      onboard();
       useNavigationStore.getState().setPage('parameters');
       renderWithHosts(<App />);
       expect(screen.getByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");

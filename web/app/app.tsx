@@ -3,12 +3,13 @@
 // A render failure, of a page or of the whole, shows a message with the way back instead of a blank window.
 import type { ReactNode } from 'react';
 import { matchEnum } from '@/model/match-enum';
+import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
 import { MenuBar } from '@/shell/bottom-bar';
 import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
 import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
-import { ErrorBoundary } from './error-boundary';
+import { ErrorBoundary } from '@/shell/error-boundary';
 import { OnboardingPage } from './first-run-page';
 import { lazyPage } from './lazy-page';
 
@@ -46,11 +47,11 @@ function pageOf(page: PageKey) {
   });
 }
 
-const backToBoathouse = () => useNavigationStore.getState().setPage('boathouse');
+const showPage = (page: PageKey) => () => useNavigationStore.getState().setPage(page);
 
 export function App() {
   return (
-    <ErrorBoundary backToBoathouse={backToBoathouse} className="fixed inset-0">
+    <ErrorBoundary backLabel="Retour au Boathouse" back={showPage('boathouse')} className="fixed inset-0">
       <AppContent />
     </ErrorBoundary>
   );
@@ -58,6 +59,9 @@ export function App() {
 
 function AppContent() {
   const isOnboarded = useOnboardingStore((state) => state.isOnboarded);
+  // A flag without a stored password (a club store lost or damaged) would open a Boathouse where every password is
+  // refused: the first run is the only way on.
+  const hasPassword = useClubOverviewStore((state) => state.clubOverview.club.password !== '');
   const setOnboarded = useOnboardingStore((state) => state.setOnboarded);
   const page = useNavigationStore((state) => state.navigation.page);
   const { askForAdminAccess } = useAdmin();
@@ -74,11 +78,15 @@ function AppContent() {
       .catch((error: unknown) => console.error('Ctrl+Z admin check failed:', error));
   });
 
-  if (!isOnboarded) return <OnboardingPage setIsOnboardingDone={setOnboarded} />;
+  if (!isOnboarded || !hasPassword) return <OnboardingPage setIsOnboardingDone={setOnboarded} />;
   return (
     <AppLayout>
-      {/* Keyed by page: another page starts with a fresh boundary. */}
-      <ErrorBoundary key={page} backToBoathouse={backToBoathouse}>
+      {/* Keyed by page: another page starts with a fresh boundary. The Boathouse's own way back leads elsewhere. */}
+      <ErrorBoundary
+        key={page}
+        backLabel={page === 'boathouse' ? 'Ouvrir le Logbook' : 'Retour au Boathouse'}
+        back={showPage(page === 'boathouse' ? 'logbook' : 'boathouse')}
+      >
         {pageOf(page)}
       </ErrorBoundary>
     </AppLayout>

@@ -1,6 +1,6 @@
 import { render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { ErrorBoundary } from './error-boundary';
+import { ErrorBoundary } from '@/shell/error-boundary';
 import { lazyPage } from './lazy-page';
 
 const Shown = () => <h1>the page</h1>;
@@ -46,7 +46,7 @@ describe('lazyPage', () => {
     const { load, calls } = deferredLoad();
     const Page = lazyPage(load);
     const { rerender } = render(
-      <ErrorBoundary key="first" backToBoathouse={() => {}}>
+      <ErrorBoundary key="first" backLabel="Retour au Boathouse" back={() => {}}>
         <Page />
       </ErrorBoundary>,
     );
@@ -55,7 +55,7 @@ describe('lazyPage', () => {
     expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'no such script' }), expect.anything());
 
     rerender(
-      <ErrorBoundary key="again" backToBoathouse={() => {}}>
+      <ErrorBoundary key="again" backLabel="Retour au Boathouse" back={() => {}}>
         <Page />
       </ErrorBoundary>,
     );

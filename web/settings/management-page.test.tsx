@@ -62,6 +62,25 @@ describe('ParametersPage', () => {
   });
 });
 
+describe('a tab that cannot be drawn', () => {
+  it('fails alone: the tab bar stays, and its way back opens "Paramètres divers" and the delete-all button', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    // What no restore lets through any more: a rower whose name is not a text.
+    const overview = useClubOverviewStore.getState().clubOverview;
+    useClubOverviewStore.setState({ clubOverview: { ...overview, rowers: [{ id: 'r1', name: 42 as unknown as string }] } });
+    const user = renderPage();
+    expect(screen.getByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
+    expect(within(tabBar()).getAllByRole('button')).toHaveLength(4);
+    await user.click(screen.getByRole('button', { name: "Ouvrir l'onglet Paramètres divers" }));
+    expect(screen.getByRole('heading', { name: 'Paramètres divers', level: 2 })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Supprimer toutes les données/ })).toBeInTheDocument();
+    // Chosen again, the tab tries again.
+    await user.click(within(tabBar()).getByRole('button', { name: 'Rameurs' }));
+    expect(screen.getByRole('button', { name: "Ouvrir l'onglet Paramètres divers" })).toBeInTheDocument();
+    logged.mockRestore();
+  });
+});
+
 describe('MiscSettingsTab', () => {
   async function openMisc() {
     const user = renderPage();

@@ -6,9 +6,17 @@ import { mergeClassNames } from '@/model/class-names';
 import { RowersTab } from '@/management/rowers-tab';
 import { RoutesTab } from '@/management/routes-tab';
 import { BoatsTab } from '@/management/boats-tab';
+import { ErrorBoundary } from '@/shell/error-boundary';
 import { MiscSettingsTab } from './misc-settings-tab';
 
 type ParametersTab = 'rowers' | 'routes' | 'boats' | 'misc';
+
+const tabLabels: Record<ParametersTab, string> = {
+  misc: 'Paramètres divers',
+  routes: 'Parcours',
+  boats: 'Bateaux',
+  rowers: 'Rameurs',
+};
 
 export function ParametersTabButton({
   label,
@@ -39,21 +47,26 @@ export function ParametersTabButton({
 
 export function ParametersPage() {
   const [page, setPage] = useState<ParametersTab>('rowers');
+  const wayBack: ParametersTab = page === 'misc' ? 'rowers' : 'misc';
   return (
     <div className="flex h-full min-h-0 flex-col gap-2">
       <div className="min-h-0 flex-1">
-        {matchEnum(page, {
-          rowers: () => <RowersTab />,
-          routes: () => <RoutesTab />,
-          boats: () => <BoatsTab />,
-          misc: () => <MiscSettingsTab />,
-        })}
+        {/* Each tab fails alone: the tab bar stays, and the way back opens another tab (deleting all data lives in
+            "Paramètres divers"). */}
+        <ErrorBoundary key={page} backLabel={`Ouvrir l'onglet ${tabLabels[wayBack]}`} back={() => setPage(wayBack)}>
+          {matchEnum(page, {
+            rowers: () => <RowersTab />,
+            routes: () => <RoutesTab />,
+            boats: () => <BoatsTab />,
+            misc: () => <MiscSettingsTab />,
+          })}
+        </ErrorBoundary>
       </div>
       <nav aria-label="Onglets de gestion" className="flex gap-2">
-        <ParametersTabButton label="Paramètres divers" page="misc" currentPage={page} setPage={setPage} />
-        <ParametersTabButton label="Parcours" page="routes" currentPage={page} setPage={setPage} />
-        <ParametersTabButton label="Bateaux" page="boats" currentPage={page} setPage={setPage} />
-        <ParametersTabButton label="Rameurs" page="rowers" currentPage={page} setPage={setPage} />
+        <ParametersTabButton label={tabLabels.misc} page="misc" currentPage={page} setPage={setPage} />
+        <ParametersTabButton label={tabLabels.routes} page="routes" currentPage={page} setPage={setPage} />
+        <ParametersTabButton label={tabLabels.boats} page="boats" currentPage={page} setPage={setPage} />
+        <ParametersTabButton label={tabLabels.rowers} page="rowers" currentPage={page} setPage={setPage} />
       </nav>
     </div>
   );

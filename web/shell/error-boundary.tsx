@@ -1,13 +1,15 @@
-// What a render failure shows in place of a blank window: a short message and the way back to the Boathouse.
-// The failure goes to the console; "Retour au Boathouse" draws the children again on the boathouse page.
+// What a render failure shows in place of a blank window: a short message and a way back to a screen that draws.
+// The failure goes to the console; the way back shows another screen first, then draws the children again.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { mergeClassNames } from '@/model/class-names';
 import { Button } from '@/shell/ui/button';
 
 interface ErrorBoundaryProps {
   children: ReactNode;
-  /** Shows the boathouse page; called before the children are drawn again. */
-  backToBoathouse: () => void;
+  /** The way back's label, such as "Retour au Boathouse". */
+  backLabel: string;
+  /** Shows the screen the way back leads to; called before the children are drawn again. */
+  back: () => void;
   className?: string;
 }
 
@@ -23,7 +25,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, { failed: boole
   }
 
   private back = () => {
-    this.props.backToBoathouse();
+    this.props.back();
     this.setState({ failed: false });
   };
 
@@ -36,7 +38,7 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, { failed: boole
       >
         <p className="font-medium">Une erreur est survenue : cet écran n&apos;a pas pu s&apos;afficher.</p>
         <Button type="button" onClick={this.back}>
-          Retour au Boathouse
+          {this.props.backLabel}
         </Button>
       </div>
     );
