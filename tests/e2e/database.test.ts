@@ -144,6 +144,7 @@ const labels = [
   'Session rowers table',
   'Add indexes to improve performance on existing tables',
   'Add index on session start time',
+  'Demo run mark table',
 ];
 
 describe('the logbook on a new database', () => {
@@ -158,7 +159,10 @@ describe('the logbook on a new database', () => {
 
     const dir = host.dataDir;
     expect(queryMainDb(dir, 'SELECT timestamp FROM migration ORDER BY timestamp').map((r) => r.timestamp)).toEqual([
-      1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653,
+      1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653, 1797461452938,
+    ]);
+    expect(queryMainDb(dir, "SELECT name, type, pk FROM pragma_table_info('demo_run') ORDER BY cid")).toEqual([
+      { name: 'boat_id', type: 'TEXT', pk: 1 },
     ]);
     expect(queryMainDb(dir, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('session') ORDER BY cid")).toEqual([
       { name: 'id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 1 },
@@ -206,7 +210,7 @@ describe('the logbook on a new database', () => {
     );
     expect(answers).toEqual(['sqlite:main.db', 'sqlite:main.db', 'sqlite:main.db']);
     expect(lines.filter((l) => l === 'ℹ️ Loading database...')).toHaveLength(1);
-    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 6 }]);
   });
 });
 
@@ -239,16 +243,17 @@ const pageQueryPlan = (dir: string) =>
   });
 
 describe('a database migrated by the first four', () => {
-  it('gets the start-time index at the next start, keeps its sessions, and pages through the index', async () => {
+  it('gets the start-time index and the demo mark at the next start, keeps its sessions, and pages through the index', async () => {
     const { host, page, console: lines } = await start(fourMigrationDatabase);
     expect(pageQueryPlan(host.dataDir)).toContain('USE TEMP B-TREE FOR ORDER BY');
     expect(await openDatabase(page)).toBe('sqlite:main.db');
     expect(lines.filter((l) => /^(✅|⏩)/u.test(l))).toEqual([
       ...labels.slice(0, 4).map((l) => `⏩ Migration "${l}" has been skipped`),
       `✅ Migration "${labels[4]}" applied`,
+      `✅ Migration "${labels[5]}" applied`,
       '✅ All migration applied',
     ]);
-    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 6 }]);
     expect(pageQueryPlan(host.dataDir)).toContain('idx_session_start_date_time');
     expect(pageQueryPlan(host.dataDir)).not.toContain('TEMP B-TREE');
     const rows = await page.evaluate(() =>
@@ -287,7 +292,7 @@ describe('a database whose migration 2 stopped half way', () => {
     expect(queryMainDb(host.dataDir, "SELECT name FROM pragma_table_info('session') ORDER BY cid").map((r) => r.name)).toEqual([
       'id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment',
     ]);
-    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 5 }]);
+    expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 6 }]);
   });
 });
 

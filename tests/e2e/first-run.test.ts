@@ -187,6 +187,11 @@ describe('an interrupted demonstration', () => {
     const { page, host } = app;
     await demoButton(page).click();
     await expect.poll(() => sessionCount(host.dataDir) > 0).toBe(true);
+    // The mark is in main.db beside the sessions; killed in its first seconds, the window may never have written
+    // local storage to disk, so its copy is taken away before the restart.
+    const demoBoats = (await stored(page, 'clubOverview')).clubOverview.boats.map((b: { id: string }) => b.id).sort();
+    expect(queryMainDb<{ boat_id: string }>(host.dataDir, 'select boat_id from demo_run order by boat_id').map((r) => r.boat_id)).toEqual(demoBoats);
+    await page.evaluate(() => localStorage.removeItem('demo-run'));
     await app.reload();
     await expect.poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible()).toBe(true);
     expect(sessionCount(host.dataDir)).toBeLessThan(expectedDemoSessions(new Date(2024, 1, 15)));
@@ -197,5 +202,6 @@ describe('an interrupted demonstration', () => {
     const stray = queryMainDb<{ boat_id: string }>(host.dataDir, 'select distinct boat_id from session').filter((r) => !boats.has(r.boat_id));
     expect(stray).toEqual([]);
     expect(queryMainDb(host.dataDir, 'select * from session_rowers where session_id not in (select id from session)')).toEqual([]);
+    expect(queryMainDb(host.dataDir, 'select * from demo_run')).toEqual([]);
   });
 });

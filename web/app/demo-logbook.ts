@@ -4,9 +4,13 @@ import { inArray } from 'drizzle-orm';
 import { getDatabase } from '@/database/database';
 import type { QueryBuilder } from '@/database/proxy';
 import { hostFailure } from '@/database/proxy';
-import { DBSessions } from '@/database/schema';
+import { DBSessions, demoRun } from '@/database/schema';
 
-/** Local-storage key of the mark: {"boatIds": [...]} from the first save of a demo until its last. */
+/**
+ * Local-storage key of the mark's copy: {"boatIds": [...]} from the first save of a demo until its last. The mark
+ * itself is the table demo_run of main.db, committed before the first session: local storage reaches the disk
+ * later than the logbook's commits, so after a hard kill the copy can be missing while sessions are saved.
+ */
 export const demoRunKey = 'demo-run';
 
 /** The logbook could not be opened; the database layer has already told the user. */
@@ -26,15 +30,30 @@ export async function openLogbook(): Promise<QueryBuilder> {
   }
 }
 
-export function markDemoSaving(boatIds: readonly string[]): void {
+/** Host failures come back with the host's own text. */
+async function run<T>(statement: PromiseLike<T>): Promise<T> {
+  try {
+    return await statement;
+  } catch (failure) {
+    throw hostFailure(failure);
+  }
+}
+
+/** Commits the mark in main.db, then its copy in local storage. Rejects with the host's text when refused. */
+export async function markDemoSaving(boatIds: readonly string[]): Promise<void> {
+  const queryBuilder = await openLogbook();
+  await run(queryBuilder.insert(demoRun).values(boatIds.map((boatId) => ({ boatId }))).onConflictDoNothing());
   localStorage.setItem(demoRunKey, JSON.stringify({ boatIds }));
 }
 
-export function clearDemoMark(): void {
+/** Forgets the mark, in main.db and in local storage. */
+export async function clearDemoMark(): Promise<void> {
+  const queryBuilder = await openLogbook();
+  await run(queryBuilder.delete(demoRun));
   localStorage.removeItem(demoRunKey);
 }
 
-/** The boats of a demo that began saving and never finished; none when there is no readable mark. */
+/** The boats that the local-storage copy of the mark names; none when there is no readable copy. */
 export function interruptedDemoBoats(): string[] {
   try {
     const mark: unknown = JSON.parse(localStorage.getItem(demoRunKey) ?? 'null');
@@ -51,20 +70,14 @@ function discardSessionsOfBoats(queryBuilder: QueryBuilder, boatIds: readonly st
 
 /**
  * Takes the sessions of an interrupted demo out of the logbook (their crews go with them, by the table's cascade)
- * and forgets the mark. Does nothing without a mark. Rejects with LogbookUnavailable when the logbook cannot be
- * opened, or with the host's text when it refuses the delete; the mark then stays for the next try.
+ * and forgets the mark, read from main.db and from its local copy. Rejects with LogbookUnavailable when the logbook
+ * cannot be opened, or with the host's text when it refuses a statement; the mark then stays for the next try.
  */
 export async function discardInterruptedDemo(): Promise<void> {
-  const boatIds = interruptedDemoBoats();
-  if (boatIds.length === 0) {
-    clearDemoMark();
-    return;
-  }
   const queryBuilder = await openLogbook();
-  try {
-    await discardSessionsOfBoats(queryBuilder, boatIds);
-  } catch (failure) {
-    throw hostFailure(failure);
-  }
-  clearDemoMark();
+  const marked = await run(queryBuilder.select({ boatId: demoRun.boatId }).from(demoRun));
+  const boatIds = [...new Set([...marked.map((row) => row.boatId), ...interruptedDemoBoats()])];
+  if (boatIds.length > 0) await run(discardSessionsOfBoats(queryBuilder, boatIds));
+  if (marked.length > 0) await run(queryBuilder.delete(demoRun));
+  localStorage.removeItem(demoRunKey);
 }

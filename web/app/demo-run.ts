@@ -36,9 +36,9 @@ export async function saveDemoYear(club: DemoClub, repository: SessionWriter): P
   performance.mark('demo:generated');
   await openLogbook();
   await discardInterruptedDemo();
-  markDemoSaving(club.boats.map((boat) => boat.id));
+  await markDemoSaving(club.boats.map((boat) => boat.id));
   const outcome = await saveDemoHistory(history, repository);
-  clearDemoMark();
+  await clearDemoMark();
   performance.mark('demo:saved');
   return outcome;
 }

@@ -170,6 +170,12 @@ describe('the demonstration', () => {
     expect(screen.getByRole('button', { name: /Valider les informations/ })).toBeDisabled();
     const boatIds = useClubOverviewStore.getState().clubOverview.boats.map((b) => b.id);
     expect(JSON.parse(localStorage.getItem(demoRunKey)!)).toEqual({ boatIds });
+    // The mark is committed in main.db before the first session is sent.
+    const sent = bridge.queries();
+    const mark = sent.findIndex((q) => q.startsWith('insert into "demo_run"'));
+    expect(mark).toBeGreaterThan(-1);
+    expect(mark).toBeLessThan(sent.findIndex((q) => q.startsWith('insert into "session" ')));
+    expect(bridge.calls.find((c) => String(c.args.query).startsWith('insert into "demo_run"'))!.args.values).toEqual(boatIds);
     await act(async () => held.resolve([12, 12]));
     expect(await screen.findByText(alertText)).toBeInTheDocument();
   });
@@ -251,13 +257,47 @@ describe('after an interrupted demo', () => {
     expect(localStorage.getItem(demoRunKey)).toBeNull();
   });
 
-  it('leaves the logbook alone when there is no mark', async () => {
+  it('only reads the mark when there is none', async () => {
     const done = renderPage();
     await userEvent.type(field('Mot de passe'), 'secret');
     await userEvent.type(field('Bateaux'), 'Swift');
     await userEvent.type(field('Rameurs'), 'Ann');
     await submit();
-    expect(done).toHaveBeenCalledWith(true);
-    expect(bridge.calls).toEqual([]);
+    await waitFor(() => expect(done).toHaveBeenCalledWith(true));
+    expect(bridge.queries().filter((q) => /^(insert into "|delete|update)/.test(q))).toEqual([]);
+    expect(bridge.queries()).toContain('select "boat_id" from "demo_run"');
+  });
+
+  it('sets up the club when the logbook cannot be opened and no local copy of a mark exists', async () => {
+    bridge.on((c) => c.cmd === 'plugin:sql|load', fail('unable to open database file'), 1);
+    const done = renderPage();
+    await userEvent.type(field('Mot de passe'), 'secret');
+    await userEvent.type(field('Bateaux'), 'Swift');
+    await userEvent.type(field('Rameurs'), 'Ann');
+    await submit();
+    await waitFor(() => expect(done).toHaveBeenCalledWith(true));
+    expect(useClubOverviewStore.getState().clubOverview.boats.map((b) => b.name)).toEqual(['Swift']);
+  });
+
+  it.each([
+    ['the form', async () => {
+      await userEvent.type(field('Mot de passe'), 'secret');
+      await userEvent.type(field('Bateaux'), 'Swift');
+      await userEvent.type(field('Rameurs'), 'Ann');
+      await submit();
+    }],
+    ['a new demo', async () => {
+      await userEvent.click(demoButton());
+      await screen.findByText(alertText);
+    }],
+  ])('takes out, before %s, the sessions of a demo whose mark only main.db kept', async (_case, startAgain) => {
+    // Killed in its first seconds: the mark and some sessions reached the disk, the local copy did not.
+    bridge.on(sql('select', 'from "demo_run"'), async () => interruptedBoats.map((boat_id) => ({ boat_id })), 1);
+    renderPage();
+    await startAgain();
+    await waitFor(() => expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]));
+    await waitFor(() => expect(bridge.queries()).toContain('delete from "demo_run"'));
+    const sent = bridge.queries();
+    expect(sent.indexOf('delete from "demo_run"')).toBeGreaterThan(sent.findIndex((q) => q.startsWith('delete from "session"')));
   });
 });

@@ -72,11 +72,13 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
   const form = useForm<OnboardingFormValues>({ resolver: zodResolver(onboardingFormSchema) });
 
   const onSubmit = async (values: OnboardingFormValues) => {
-    if (interruptedDemoBoats().length > 0) {
-      try {
-        await discardInterruptedDemo();
-      } catch (failure) {
-        // Nothing is stored: the form keeps its values for another try.
+    try {
+      await discardInterruptedDemo();
+    } catch (failure) {
+      // A logbook that cannot be opened hides its mark; without a local copy either, nothing is known to take out.
+      const goOn = failure instanceof LogbookUnavailable && interruptedDemoBoats().length === 0;
+      // Otherwise nothing is stored: the form keeps its values for another try.
+      if (!goOn) {
         if (!(failure instanceof LogbookUnavailable))
           toast.error(`Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`);
         return;

@@ -50,15 +50,16 @@ describe('the migration texts', () => {
     for (const m of migrations) expect(m.sql).toMatch(/^\n---\n[\s\S]+\n---\n$/);
   });
 
-  it('are the four first migrations, unchanged, then the start-time index, in timestamp order', () => {
+  it('are the four first migrations, unchanged, then the start-time index and the demo mark, in timestamp order', () => {
     expect(labels).toEqual([
       'Create session table',
       'Update session table',
       'Session rowers table',
       'Add indexes to improve performance on existing tables',
       'Add index on session start time',
+      'Demo run mark table',
     ]);
-    expect(timestamps).toEqual([1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653]);
+    expect(timestamps).toEqual([1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653, 1797461452938]);
     expect(migrations[0].sql).toBe('\n---\nCREATE TABLE IF NOT EXISTS session (id TEXT PRIMARY KEY);\n---\n');
     expect(migrations[1].sql.split('\n').filter((l) => l.startsWith('ALTER TABLE session ADD COLUMN'))).toHaveLength(7);
     expect(migrations[3].sql).toBe(
@@ -68,6 +69,7 @@ describe('the migration texts', () => {
     expect(migrations[4].sql).toBe(
       '\n---\nCREATE INDEX IF NOT EXISTS idx_session_start_date_time ON session (start_date_time);\n---\n',
     );
+    expect(migrations[5].sql).toBe('\n---\nCREATE TABLE IF NOT EXISTS demo_run (boat_id TEXT PRIMARY KEY);\n---\n');
   });
 });
 
@@ -105,16 +107,19 @@ describe('getDatabase', () => {
     expect(bridge.queries().filter((q) => q.includes('ALTER') || q.includes('INSERT'))).toEqual([]);
   });
 
-  it('on a database migrated by the first four applies only the start-time index', async () => {
+  it('on a database migrated by the first four applies only the start-time index and the demo mark', async () => {
     recorded(...timestamps.slice(0, 4));
     await getDatabase();
     expect(logLines().slice(1)).toEqual([
       ...labels.slice(0, 4).map((l) => `⏩ Migration "${l}" has been skipped`),
       `✅ Migration "${labels[4]}" applied`,
+      `✅ Migration "${labels[5]}" applied`,
       '✅ All migration applied',
     ]);
-    expect(bridge.queries().filter((q) => q.includes('CREATE INDEX') || q.startsWith('INSERT'))).toEqual([
+    expect(bridge.queries().filter((q) => q.includes('CREATE INDEX') || q.includes('CREATE TABLE IF NOT EXISTS demo_run') || q.startsWith('INSERT'))).toEqual([
       migrations[4].sql,
+      'INSERT INTO migration (timestamp) VALUES ($1)',
+      migrations[5].sql,
       'INSERT INTO migration (timestamp) VALUES ($1)',
     ]);
   });

@@ -88,6 +88,13 @@ export const migrations: Migration[] = [
     timestamp: 1797427027653,
     sql: layout(['CREATE INDEX IF NOT EXISTS idx_session_start_date_time ON session (start_date_time);']),
   },
+  {
+    // The boats of a demo that is saving its year: committed before its first sessions, so a demo killed at any
+    // moment leaves its mark beside what it saved, and the next first run takes both out.
+    label: 'Demo run mark table',
+    timestamp: 1797461452938,
+    sql: layout(['CREATE TABLE IF NOT EXISTS demo_run (boat_id TEXT PRIMARY KEY);']),
+  },
 ];
 
 /** Applies, in timestamp order, the migrations that `migration` does not record. Rejects with the first failure. */

@@ -1,4 +1,4 @@
-// The logbook's tables as the query builder sees them: finished sessions, their rowers, and the migration record.
+// The logbook's tables as the query builder sees them: sessions, their rowers, the demo's mark, the migrations.
 // Describes the tables only; migrations.ts alone creates and changes them.
 import { relations } from 'drizzle-orm';
 import { index, integer, sqliteTable, text } from 'drizzle-orm/sqlite-core';
@@ -38,6 +38,11 @@ export const DBSessionOnRowersRelation = relations(DBSessionOnRowers, ({ one }) 
 
 /** The four entries the query builder is given; relational queries name a table by its entry. */
 export const schema = { DBSessions, DBSessionOnRowers, DBSessionsRelation, DBSessionOnRowersRelation };
+
+/** The boats of a demo whose year is being saved; empty once it finished (web/app/demo-logbook.ts). */
+export const demoRun = sqliteTable('demo_run', {
+  boatId: text('boat_id').primaryKey(),
+});
 
 /** The record of applied logbook migrations; only the raw handle reads and writes it. */
 export const migration = sqliteTable('migration', {
