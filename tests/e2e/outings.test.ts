@@ -184,6 +184,47 @@ describe('outings', () => {
   });
 });
 
+describe('local storage full', () => {
+  it('refuses a start in French, and the boat stays available, also after a restart', async () => {
+    app = await openApp({ now, storage: baseStorage() });
+    const { page } = app;
+    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    await chooseRower(page, 'ali', 'Alice (Senior - Compétiteur)');
+    // Filled to the last byte the engine allows: the next write of the sessions in progress is refused.
+    const filled = await page.evaluate(() => {
+      let size = 1 << 20;
+      let count = 0;
+      while (size >= 1) {
+        try {
+          localStorage.setItem(`filler-${count}`, 'x'.repeat(size));
+          count += 1;
+        } catch {
+          size = Math.floor(size / 2);
+        }
+      }
+      return count;
+    });
+    expect(filled).toBeGreaterThan(0);
+    await start.getByRole('button', { name: 'Commencer la sortie' }).click();
+    await start
+      .getByText(
+        "La sortie n'a pas pu être enregistrée : l'espace de stockage de l'application est plein ou inaccessible. Le bateau reste disponible.",
+      )
+      .waitFor();
+    expect(await page.getByText(/quota/i).count()).toBe(0);
+    await start.getByRole('button', { name: 'Annuler' }).click();
+    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+    expect(await onWater(page).getByRole('button', { name: /^Skiff/ }).count()).toBe(0);
+    expect((await storedState(page, 'sessions')).session).toEqual([]);
+
+    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-')).forEach((k) => localStorage.removeItem(k)));
+    await app.reload();
+    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+    expect((await storedState(page, 'sessions')).session).toEqual([]);
+  });
+});
+
 describe('damaged stored data', () => {
   it('draws the Boathouse, shows a boat of an unknown type as typeless, and ends a session whose start is not a date', async () => {
     const four = { id: 'boat-four', name: 'Quatre', isInMaintenance: false, type: 'FOUR_ROWERS' };

@@ -8,6 +8,8 @@ import type { Boat, Route, Rower, Session } from '@/model/types';
 import {
   BOAT_ALREADY_ON_SESSION,
   boatAlreadyOnSessionMessage,
+  SESSION_NOT_STORED,
+  sessionNotStoredMessage,
   type SessionToRecord,
   type StartSessionRepository,
 } from './start-session-use-case';
@@ -23,9 +25,16 @@ interface SessionActions {
   startSession(session: SessionToRecord): unknown;
 }
 
+/** The sessions in progress as a whole, to put back a start whose write was refused. */
+interface SessionList {
+  get(): Session[];
+  putBack(sessions: Session[]): void;
+}
+
 function createStartSessionRepository(
   club: () => ClubLookups,
   sessions: () => SessionActions,
+  list: SessionList,
 ): StartSessionRepository {
   return {
     async getRoute(id) {
@@ -49,14 +58,32 @@ function createStartSessionRepository(
       if (store.getOngoingSessions().some((s) => s.boat.id === session.boat.id)) {
         throw new AppError({ code: BOAT_ALREADY_ON_SESSION, message: boatAlreadyOnSessionMessage });
       }
-      store.startSession(session);
+      const before = list.get();
+      try {
+        store.startSession(session);
+      } catch (refused) {
+        // The store changed in memory before its write failed: the boat must not look out on the water.
+        console.error('The session in progress could not be stored:', refused);
+        putBackQuietly(list, before);
+        throw new AppError({ code: SESSION_NOT_STORED, message: sessionNotStoredMessage });
+      }
     },
   };
+}
+
+/** Memory takes the list back even when storage refuses the write again. */
+function putBackQuietly(list: SessionList, sessions: Session[]) {
+  try {
+    list.putBack(sessions);
+  } catch (failure) {
+    console.error('The sessions in progress could not be written back:', failure);
+  }
 }
 
 export const startSessionRepository: StartSessionRepository = createStartSessionRepository(
   () => useClubOverviewStore.getState(),
   () => useSessionStore.getState(),
+  { get: () => useSessionStore.getState().session, putBack: (session) => useSessionStore.setState({ session }) },
 );
 
 export function useStartSessionRepository(): StartSessionRepository {

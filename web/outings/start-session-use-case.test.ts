@@ -363,6 +363,26 @@ describe('StartSessionUseCase', () => {
     expect(useSessionStore.getState().session).toHaveLength(1);
   });
 
+  it('refuses, in French, a start that local storage cannot keep: nothing on the water, in memory or stored', async () => {
+    const stored = localStorage.getItem('sessions');
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const real = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key === 'sessions' && value.includes('"b-2x"')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      real.call(this, key, value);
+    });
+    const [refused] = await run(input());
+    expect(refused?.code).toBe('SESSION_NOT_STORED');
+    expect(refused?.message).toBe(
+      "La sortie n'a pas pu être enregistrée : l'espace de stockage de l'application est plein ou inaccessible. Le bateau reste disponible.",
+    );
+    expect(useSessionStore.getState().session).toEqual([]);
+    expect(useSessionStore.getState().findOngoingSessionByBoatId(input().boatId)).toBeUndefined();
+    expect(localStorage.getItem('sessions')).toBe(stored);
+    expect(error).toHaveBeenCalledWith('The session in progress could not be stored:', expect.any(DOMException));
+    vi.restoreAllMocks();
+  });
+
   it('refuses the second of two starts of one boat run at the same time', async () => {
     const results = await Promise.all([run(input()), run(input({ rowersId: ['r-gus', 'r-hugo'] }))]);
     expect(results.map(([e]) => e?.code ?? 'ok').sort()).toEqual(['BOAT_ALREADY_ON_SESSION', 'ok']);

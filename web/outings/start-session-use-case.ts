@@ -74,6 +74,11 @@ export type ConfirmableStartCode = (typeof confirmableStartCodes)[number];
 export const BOAT_ALREADY_ON_SESSION = 'BOAT_ALREADY_ON_SESSION';
 export const boatAlreadyOnSessionMessage = "Ce bateau est déjà sur l'eau.";
 
+/** The sessions in progress could not be kept (local storage full or out of reach): the start did not happen. */
+export const SESSION_NOT_STORED = 'SESSION_NOT_STORED';
+export const sessionNotStoredMessage =
+  "La sortie n'a pas pu être enregistrée : l'espace de stockage de l'application est plein ou inaccessible. Le bateau reste disponible.";
+
 export function isEstimatedEndBeforeStart(session: SessionToStart): boolean {
   if (!session.estimatedEndDatetime) return false;
   return isAfter(session.startDatetime, session.estimatedEndDatetime);
@@ -222,7 +227,8 @@ export class StartSessionUseCase {
     try {
       await repository.saveSession(record);
     } catch (thrown) {
-      if (thrown instanceof AppError && thrown.code === BOAT_ALREADY_ON_SESSION) return thrown;
+      if (thrown instanceof AppError && (thrown.code === BOAT_ALREADY_ON_SESSION || thrown.code === SESSION_NOT_STORED))
+        return thrown;
       throw thrown;
     }
     return null;
