@@ -1,16 +1,11 @@
 // The export's file name and date range, both from the local calendar.
 // A date field's text names a local day: it is read field by field, never as UTC midnight.
-import { parseDateText, toLocalDateTimeString } from '@/model/dates';
+import { readDateTextFields, toLocalDateTimeString } from '@/model/dates';
 
-const dayPattern = /^(\d{4})-(\d{2})-(\d{2})/;
-
-/** Local midnight that begins the day a date text names (2024-03-10 -> 10 March 00:00 local). */
+/** Local midnight that begins the day a date text names (2024-03-10 -> 10 March 00:00 local); invalid otherwise. */
 export function startOfNamedDay(text: string): Date {
-  const m = dayPattern.exec(text.trim());
-  if (m) return new Date(+m[1], +m[2] - 1, +m[3]);
-  // Another form the date reader accepts: take the local day it falls on.
-  const d = parseDateText(text);
-  return new Date(d.getFullYear(), d.getMonth(), d.getDate());
+  const fields = readDateTextFields(text);
+  return fields ? new Date(fields.year, fields.month - 1, fields.day) : new Date(NaN);
 }
 
 /** "Vantrel_sessions_" + the local date and time as YYYY-MM-DD-HH-mm + "." + the type. */

@@ -1,6 +1,7 @@
 // The display record of one finished session, built from a logbook row and the club's stores.
 // Boats and routes the store no longer holds show "NOT_FOUND"; unknown rowers are left out;
 // a time that the logbook does not hold as a date is unknown (null).
+import { pad2 } from '@/model/dates';
 import type { Boat, Route, Rower } from '@/model/types';
 
 export interface LogbookSession {
@@ -53,5 +54,5 @@ export function toLogbookSession(row: LogbookRow, club: ClubLookups): LogbookSes
 export function formatDurationHoursMinutes(ms: number): string {
   const hours = Math.floor(ms / 3_600_000);
   const minutes = Math.floor(ms / 60_000) % 60;
-  return `${String(hours).padStart(2, '0')}h${String(minutes).padStart(2, '0')}`;
+  return `${pad2(hours)}h${pad2(minutes)}`;
 }

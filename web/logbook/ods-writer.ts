@@ -1,7 +1,8 @@
 // An OpenDocument spreadsheet (.ods) of one sheet, written directly as XML and zipped with fflate.
 // The package starts with the "mimetype" entry, stored uncompressed, as the format requires.
 import { strToU8, zipSync } from 'fflate';
-import { escapeXml, pad2, Utf8Sink, xmlForbidden, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
+import { pad2 } from '@/model/dates';
+import { escapeXml, Utf8Sink, xmlForbidden, type Cell, type LocalDateTime, type Sheet } from './spreadsheet';
 
 const MIMETYPE = 'application/vnd.oasis.opendocument.spreadsheet';
 const DATE_STYLE = 'ce1';

@@ -1,5 +1,6 @@
 // The one-sheet table that both spreadsheet writers serialise: text cells, local date cells, blanks.
 // No file format here; ods-writer.ts and xlsx-writer.ts turn it into a zipped package.
+import { readDateTextFields } from '@/model/dates';
 
 /** A local date and time to the minute, read field by field so no time zone can move it. */
 export interface LocalDateTime {
@@ -17,13 +18,11 @@ export interface Sheet {
   rows: Cell[][];
 }
 
-const localDateTimePattern = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/;
-
-/** A LocalDateTimeText as its fields; "" or an unreadable text gives null (an empty cell). */
+/** A LocalDateTimeText as its fields; "", a date without time or an unreadable text gives null (an empty cell). */
 export function parseLocalDateTime(text: string): LocalDateTime | null {
-  const m = localDateTimePattern.exec(text);
-  if (!m) return null;
-  return { year: +m[1], month: +m[2], day: +m[3], hours: +m[4], minutes: +m[5] };
+  const fields = readDateTextFields(text);
+  if (!fields || fields.hour === undefined) return null;
+  return { year: fields.year, month: fields.month, day: fields.day, hours: fields.hour, minutes: fields.minute ?? 0 };
 }
 
 /** Column letters of a 0-based column index: 0 -> A, 28 -> AC. */
@@ -46,8 +45,6 @@ export function escapeXml(text: string): string {
 
 /** Characters XML 1.0 cannot carry at all (C0 controls other than tab, LF, CR; lone surrogates). */
 export const xmlForbidden = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-
-export const pad2 = (n: number) => (n < 10 ? `0${n}` : `${n}`);
 
 /**
  * Collects a large XML text as UTF-8 bytes in pieces, so that no giant string is ever built

@@ -17,25 +17,49 @@ function daysInMonth(year: number, month: number): number {
   return month === 2 && leap ? 29 : monthDays[month - 1];
 }
 
+/** The fields a date text writes, checked against the calendar; hours and what follows only when written. */
+export interface DateTextFields {
+  year: number;
+  month: number; // 1..12
+  day: number;
+  hour?: number;
+  minute?: number;
+  second?: number;
+  ms?: number;
+  /** "Z" or an offset such as +02:00; absent for a local time. */
+  zone?: string;
+}
+
+/**
+ * The one reader of date texts: YYYY-MM-DD, then optionally THH:mm, seconds, a fraction and a zone. Null for any
+ * other text and for a day or time the calendar does not have (2024-02-30, an hour of 25).
+ */
+export function readDateTextFields(text: unknown): DateTextFields | null {
+  const m = DATE_TEXT.exec(typeof text === 'string' ? text.trim() : '');
+  if (!m) return null;
+  const [, ys, mos, ds, hs, mis, ss, fs, zone] = m;
+  const fields: DateTextFields = { year: Number(ys), month: Number(mos), day: Number(ds) };
+  if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > daysInMonth(fields.year, fields.month))
+    return null;
+  if (hs === undefined) return fields;
+  fields.hour = Number(hs);
+  fields.minute = Number(mis);
+  fields.second = ss === undefined ? 0 : Number(ss);
+  fields.ms = fs === undefined ? 0 : Number(fs.slice(0, 3).padEnd(3, '0'));
+  if (fields.hour > 23 || fields.minute > 59 || fields.second > 59) return null;
+  if (zone !== undefined) fields.zone = zone;
+  return fields;
+}
+
 /**
  * Reads a date text: a date alone is midnight UTC; a date and time without zone is local time;
  * with Z or an offset it is that instant. Anything else (2024-02-30, an hour of 25, letters) gives an invalid Date.
  */
 export function parseDateText(text: string): Date {
-  const m = DATE_TEXT.exec(typeof text === 'string' ? text.trim() : '');
-  if (!m) return new Date(NaN);
-  const [, ys, mos, ds, hs, mis, ss, fs, zone] = m;
-  const year = Number(ys);
-  const month = Number(mos);
-  const day = Number(ds);
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return new Date(NaN);
-  if (hs === undefined) return new Date(Date.UTC(year, month - 1, day));
-
-  const hour = Number(hs);
-  const minute = Number(mis);
-  const second = ss === undefined ? 0 : Number(ss);
-  const ms = fs === undefined ? 0 : Number(fs.slice(0, 3).padEnd(3, '0'));
-  if (hour > 23 || minute > 59 || second > 59) return new Date(NaN);
+  const fields = readDateTextFields(text);
+  if (!fields) return new Date(NaN);
+  const { year, month, day, hour, minute = 0, second = 0, ms = 0, zone } = fields;
+  if (hour === undefined) return new Date(Date.UTC(year, month - 1, day));
 
   if (zone === undefined) {
     const local = new Date(year, month - 1, day, hour, minute, second, ms);
@@ -97,7 +121,8 @@ function validDate(d: DateInput): Date {
   return date;
 }
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
+/** A whole number with at least two digits: 5 -> 05, 100 -> 100. */
+export const pad2 = (n: number) => String(n).padStart(2, '0');
 
 const localDateText = (date: Date) => `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
 

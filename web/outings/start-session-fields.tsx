@@ -2,6 +2,7 @@
 // Each is a plain controlled view; the form binds them to its values and validation.
 import { useMemo, useState } from 'react';
 import { components, type GroupBase, type MenuListProps, type MultiValue } from 'react-select';
+import { pad2 } from '@/model/dates';
 import { isOngoing, useSessionStore } from '@/model/session-store';
 import { filterBoatsByTypes, getTypelessBoats, isBoatAvailable } from '@/model/boat-types';
 import { getRowerTypeLabel } from '@/model/rower-levels';
@@ -253,8 +254,7 @@ type DurationValue = (typeof durationValues)[number];
 function durationLabel(value: DurationValue): string {
   if (value === 'na') return 'Aucune estimation';
   const total = Number(value);
-  const pad = (n: number) => String(n).padStart(2, '0');
-  return `~${pad(Math.floor(total / 60))}h${pad(total % 60)}`;
+  return `~${pad2(Math.floor(total / 60))}h${pad2(total % 60)}`;
 }
 
 export function DurationField({
