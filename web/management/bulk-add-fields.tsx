@@ -29,7 +29,8 @@ export function BulkAddFields(props: BulkAddFieldsProps) {
         />
       </Label>
       {children}
-      <Button type="button" className="w-full" onClick={onAdd}>
+      {/* The second click of a double click would find the text already emptied and report that nothing was added. */}
+      <Button type="button" className="w-full" onClick={(event) => event.detail < 2 && onAdd()}>
         {addLabel}
       </Button>
     </div>

@@ -59,6 +59,23 @@ describe('RowersTab', () => {
     expect(screen.getByLabelText(/un par ligne/)).toHaveValue('   \n  ');
   });
 
+  it('adds once on a double click, with one toast, and keeps text and defaults when the dialog is closed', async () => {
+    const user = renderTab();
+    await user.click(screen.getByRole('button', { name: /Ajouter des rameurs/ }));
+    await user.type(screen.getByLabelText(/un par ligne/), 'Anne');
+    await user.selectOptions(screen.getByLabelText('Type par défaut'), 'Loisir');
+    await user.dblClick(screen.getByRole('button', { name: 'Ajouter le ou les rameurs' }));
+    expect(storedRowers().map((r) => r.name)).toEqual(['Anne']);
+    expect(await screen.findByText('Tous les rameurs ont été ajoutés')).toBeInTheDocument();
+    expect(screen.queryByText("Aucun rameur n'a été ajouté")).toBeNull();
+
+    await user.type(screen.getByLabelText(/un par ligne/), 'Bob');
+    await user.keyboard('{Escape}');
+    await user.click(screen.getByRole('button', { name: /Ajouter des rameurs/ }));
+    expect(screen.getByLabelText(/un par ligne/)).toHaveValue('Bob');
+    expect(screen.getByLabelText('Type par défaut')).toHaveValue('recreational');
+  });
+
   it('pages with the stored size and keeps a newly chosen one', async () => {
     seed(Array.from({ length: 40 }, (_, i) => ({ id: `r${i}`, name: `R${String(i).padStart(2, '0')}`, category: 'Senior' })));
     localStorage.setItem(pageSizeStorageKey, '16');

@@ -1,8 +1,8 @@
 // The tab "Vos rameurs": the club's active rowers grouped by category, with search, paging,
 // bulk add, single and bulk edit, archiving and the statistics dialogs.
 import { useState } from 'react';
-import { ChartColumn, ChevronLeft, ChevronRight, Plus, Trash2 } from 'lucide-react';
-import type { Rower, RowerCategory, RowerType } from '@/model/types';
+import { ChartColumn, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
+import type { Rower } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { showConfirm } from '@/shell/modal-dialogs';
 import { toast } from '@/shell/toast';
@@ -10,17 +10,13 @@ import { Button } from '@/shell/ui/button';
 import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { AllRowersStatistics } from './statistics/all-rowers-statistics';
 import { RowerStatistics } from './statistics/rower-statistics';
-import { addOneByOne, reportBulkAdd, rowerBulkAddTexts } from './bulk-add';
-import { splitNames } from '@/model/text';
-import { BulkAddFields } from './bulk-add-fields';
+import { AddRowersDialog } from './add-rowers-dialog';
 import { BulkRowerEditForm } from './bulk-rower-edit-form';
 import { defaultPageSize, normalizePageSize, pageCount, pageSizes, paginate } from './paginate';
-import { CategoryOptions, TypeOptions } from './rower-choices';
 import { RowerEditDialog } from './rower-edit-dialog';
 import { getRowerCardBadge, groupPageByCategory, selectShownRowers } from './rower-list';
 import { GroupHeader, IconButton, IconDialogButton, SearchField, TabFrame, VerticalSeparator } from './tab-frame';
 import { useLocalStorage } from './use-local-storage';
-import { LabeledSelect } from './labeled-select';
 
 export const pageSizeStorageKey = 'rower-crud-page-size';
 
@@ -33,10 +29,6 @@ export function RowersTab() {
   const rowers = useClubOverviewStore((state) => state.clubOverview.rowers);
   const [search, setSearch] = useState('');
   const [currentPage, setCurrentPage] = useState(1);
-  const [addText, setAddText] = useState('');
-  const [defaultCategory, setDefaultCategory] = useState('');
-  const [defaultType, setDefaultType] = useState('');
-  const [addOpen, setAddOpen] = useState(false);
   const [bulkEdit, setBulkEdit] = useState<BulkEditState>({ enabled: false, selectedRowers: [] });
   const [bulkOpen, setBulkOpen] = useState(false);
   const [storedPageSize, setStoredPageSize] = useLocalStorage<unknown>(pageSizeStorageKey, defaultPageSize);
@@ -49,14 +41,6 @@ export function RowersTab() {
   const pages = pageCount(shown.length, pageSize);
   const items = groupPageByCategory(paginate(shown, { currentPage, pageSize }));
 
-  const addRowers = () => {
-    const names = splitNames(addText);
-    const { addRower } = useClubOverviewStore.getState();
-    const outcome = addOneByOne(names, (name) => addRower(name, defaultCategory as RowerCategory | '', defaultType as RowerType | ''));
-    if (reportBulkAdd(outcome, rowerBulkAddTexts)) setAddText('');
-    if (outcome.failure !== undefined) throw outcome.failure;
-  };
-
   const toggleSelected = (id: string, selected: boolean) =>
     setBulkEdit((state) => ({
       ...state,
@@ -68,39 +52,7 @@ export function RowersTab() {
   return (
     <TabFrame title="Vos rameurs">
       <div className="flex items-center gap-2 p-2">
-        <Button type="button" onClick={() => setAddOpen(true)}>
-          <Plus aria-hidden className="mr-1 h-4 w-4" />
-          Ajouter des rameurs
-        </Button>
-        <Dialog open={addOpen} onOpenChange={setAddOpen}>
-          {addOpen && (
-            <DialogContent title="Ajouter des rameurs">
-              <BulkAddFields
-                label="Ajouter un ou plusieurs rameurs (un par ligne)"
-                placeholder={'Rameur 1 \nRameur 2 \nRameur 3'}
-                text={addText}
-                onTextChange={setAddText}
-                addLabel="Ajouter le ou les rameurs"
-                onAdd={addRowers}
-              >
-                <LabeledSelect
-                  label="Catégorie par défaut"
-                  value={defaultCategory}
-                  onChange={(event) => setDefaultCategory(event.target.value)}
-                >
-                  <CategoryOptions noneValue="" />
-                </LabeledSelect>
-                <LabeledSelect
-                  label="Type par défaut"
-                  value={defaultType}
-                  onChange={(event) => setDefaultType(event.target.value)}
-                >
-                  <TypeOptions noneValue="" />
-                </LabeledSelect>
-              </BulkAddFields>
-            </DialogContent>
-          )}
-        </Dialog>
+        <AddRowersDialog />
         <AllRowersStatisticsDialog />
         <Button
           type="button"
