@@ -281,7 +281,7 @@ describe('saving the history', () => {
       'write s36',
       'stored s36',
     ]);
-    expect(outcome).toEqual({ sessions: 42, chunks: 4, failedChunks: 2 });
+    expect(outcome).toEqual({ sessions: 42, chunks: 4, failedChunks: 1, crewlessChunks: 1 });
   });
 
   it('stops at the first rejected save, and at a chunk that cannot be made ready once the one before is stored', async () => {
@@ -316,7 +316,7 @@ describe('saving the history', () => {
 
   it('saves nothing for an empty history', async () => {
     const writer = { prepareSessions: vi.fn(prepared), writePreparedSessions: vi.fn() };
-    await expect(saveDemoHistory([], writer)).resolves.toEqual({ sessions: 0, chunks: 0, failedChunks: 0 });
+    await expect(saveDemoHistory([], writer)).resolves.toEqual({ sessions: 0, chunks: 0, failedChunks: 0, crewlessChunks: 0 });
     expect(writer.writePreparedSessions).not.toHaveBeenCalled();
   });
 });

@@ -165,8 +165,10 @@ export interface SessionWriter {
 export interface DemoSaveOutcome {
   sessions: number;
   chunks: number;
-  /** Chunks whose sessions or crews the logbook refused; the others were saved whole. */
+  /** Chunks whose sessions the logbook refused: nothing of them is stored. */
   failedChunks: number;
+  /** Chunks whose sessions were stored but whose crews the logbook refused. */
+  crewlessChunks: number;
 }
 
 /**
@@ -195,6 +197,7 @@ function inNextTask<T>(work: () => T): Promise<T> {
 export async function saveDemoHistory(history: readonly SessionToSave[], repository: SessionWriter): Promise<DemoSaveOutcome> {
   const chunks = splitIntoChunks(history, DEMO_CHUNK_SIZE);
   let failedChunks = 0;
+  let crewlessChunks = 0;
   let ready = chunks.length > 0 ? repository.prepareSessions(chunks[0]) : undefined;
   for (let at = 0; ready; at++) {
     const writing = repository.writePreparedSessions(ready);
@@ -203,8 +206,9 @@ export async function saveDemoHistory(history: readonly SessionToSave[], reposit
     // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
     next?.catch(() => {});
     const [error, written] = await writing;
-    if (error || !written.crewsSaved) failedChunks++;
+    if (error) failedChunks++;
+    else if (!written.crewsSaved) crewlessChunks++;
     ready = await next;
   }
-  return { sessions: history.length, chunks: chunks.length, failedChunks };
+  return { sessions: history.length, chunks: chunks.length, failedChunks, crewlessChunks };
 }

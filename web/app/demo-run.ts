@@ -74,6 +74,10 @@ export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
       toast.warning(
         `${outcome.failedChunks} lot(s) de sessions sur ${outcome.chunks} n'ont pas pu être enregistrés dans le logbook.`,
       );
+    if (outcome.crewlessChunks > 0)
+      toast.warning(
+        `Les équipages de ${outcome.crewlessChunks} lot(s) de sessions sur ${outcome.chunks} n'ont pas pu être enregistrés dans le logbook ; leurs sessions l'ont été.`,
+      );
     steps.setIsOnboardingDone(true);
     await showAlert(`Le mot de passe admin du mode démo est "${demoAdminPassword}"`);
   } catch (error) {

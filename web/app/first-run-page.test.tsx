@@ -195,13 +195,17 @@ describe('the demonstration', () => {
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
   });
 
-  it('counts the chunks whose sessions or crews were refused in one warning', async () => {
+  it('counts the chunks whose sessions were refused, and apart those whose crews alone were', async () => {
     bridge.on(sql('execute', 'insert into "session" '), fail('UNIQUE constraint failed: session.id'), 1);
     bridge.on(sql('execute', 'insert into "session_rowers"'), fail('FOREIGN KEY constraint failed'), 2);
     const done = renderPage();
     await userEvent.click(demoButton());
     expect(await screen.findByText(alertText)).toBeInTheDocument();
-    expect(toasts()).toEqual(["3 lot(s) de sessions sur 22 n'ont pas pu être enregistrés dans le logbook."]);
+    await waitFor(() => expect(toasts()).toHaveLength(2));
+    expect(toasts().sort()).toEqual([
+      "1 lot(s) de sessions sur 22 n'ont pas pu être enregistrés dans le logbook.",
+      "Les équipages de 2 lot(s) de sessions sur 22 n'ont pas pu être enregistrés dans le logbook ; leurs sessions l'ont été.",
+    ]);
     expect(done).toHaveBeenCalledWith(true);
   });
 });
