@@ -161,6 +161,32 @@ describe('outings in WebKitGTK', () => {
     });
   });
 
+  it('at the autumn change, reads a 02:10 end after a 02:30 start at the repeated 02:10', () => {
+    // Paris, 27 October 2024: 02:30 summer time (00:30 UTC), then the clocks go back and 02:10 comes again.
+    const onTheWater = {
+      id: 'session-autumn',
+      rowers: [{ id: 'rower-bob', name: 'Bob' }],
+      route: null,
+      boat: { id: 'boat-double', name: 'Double' },
+      startDateTime: '2024-10-27T00:30:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    return withWebKitApp({ storage: { ...storage, sessions: envelope({ session: [onTheWater] }) } }, async (app) => {
+      await app.click(role('button', /^Double/), await app.get(onWater));
+      const end = await app.get(role('dialog', 'Terminer une sortie'));
+      await app.fillDate(await app.get(label('Date et heure de la fin'), end), '2024-10-27T02:10');
+      await app.click(label('Il y a eu un incident pendant cette sortie'), end);
+      await app.click(role('button', 'Terminer la sortie'), end);
+      await app.get(text('La fin de la sortie a bien été enregistrée'));
+      const [incident] = (await app.storedState('incidents')).incidents;
+      expect(incident.datetime).toBe('2024-10-27T01:10:00.000Z');
+      expect(queryMainDb(app.host.dataDir, 'select start_date_time, end_date_time from session')).toEqual([
+        { start_date_time: '2024-10-27T02:30', end_date_time: '2024-10-27T02:10' },
+      ]);
+    });
+  });
+
   it('opens the start field on the local minute west of UTC too', () =>
     withWebKitApp({ storage, timeZone: 'America/New_York' }, async (app) => {
       const opened = new Date();
