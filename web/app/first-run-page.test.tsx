@@ -35,6 +35,13 @@ const toasts = () => Array.from(document.querySelectorAll('[data-sonner-toast]')
 
 const field = (name: RegExp | string) => screen.getByLabelText(name);
 const submit = () => userEvent.click(screen.getByRole('button', { name: /Valider les informations/ }));
+/** The smallest club the form takes: one password, one boat, one rower. */
+async function setUpSwiftAndAnn() {
+  await userEvent.type(field('Mot de passe'), 'secret');
+  await userEvent.type(field('Bateaux'), 'Swift');
+  await userEvent.type(field('Rameurs'), 'Ann');
+  await submit();
+}
 const demoButton = () => screen.getByRole('button', { name: /Lancer l'application en mode démo/ });
 
 function renderPage() {
@@ -220,10 +227,7 @@ describe('after an interrupted demo', () => {
   it('takes its sessions out before the form sets up the club', async () => {
     localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
     const done = renderPage();
-    await userEvent.type(field('Mot de passe'), 'secret');
-    await userEvent.type(field('Bateaux'), 'Swift');
-    await userEvent.type(field('Rameurs'), 'Ann');
-    await submit();
+    await setUpSwiftAndAnn();
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
     expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]);
     expect(localStorage.getItem(demoRunKey)).toBeNull();
@@ -234,10 +238,7 @@ describe('after an interrupted demo', () => {
     localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
     bridge.on(sql('execute', 'delete from "session"'), fail('database is locked'), 1);
     const done = renderPage();
-    await userEvent.type(field('Mot de passe'), 'secret');
-    await userEvent.type(field('Bateaux'), 'Swift');
-    await userEvent.type(field('Rameurs'), 'Ann');
-    await submit();
+    await setUpSwiftAndAnn();
     await waitFor(() =>
       expect(toasts()).toEqual([
         "Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : database is locked",
@@ -263,10 +264,7 @@ describe('after an interrupted demo', () => {
 
   it('only reads the mark when there is none', async () => {
     const done = renderPage();
-    await userEvent.type(field('Mot de passe'), 'secret');
-    await userEvent.type(field('Bateaux'), 'Swift');
-    await userEvent.type(field('Rameurs'), 'Ann');
-    await submit();
+    await setUpSwiftAndAnn();
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
     expect(bridge.queries().filter((q) => /^(insert into "|delete|update)/.test(q))).toEqual([]);
     expect(bridge.queries()).toContain('select "boat_id" from "demo_run"');
@@ -275,21 +273,13 @@ describe('after an interrupted demo', () => {
   it('sets up the club when the logbook cannot be opened and no local copy of a mark exists', async () => {
     bridge.on((c) => c.cmd === 'plugin:sql|load', fail('unable to open database file'), 1);
     const done = renderPage();
-    await userEvent.type(field('Mot de passe'), 'secret');
-    await userEvent.type(field('Bateaux'), 'Swift');
-    await userEvent.type(field('Rameurs'), 'Ann');
-    await submit();
+    await setUpSwiftAndAnn();
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
     expect(useClubOverviewStore.getState().clubOverview.boats.map((b) => b.name)).toEqual(['Swift']);
   });
 
   it.each([
-    ['the form', async () => {
-      await userEvent.type(field('Mot de passe'), 'secret');
-      await userEvent.type(field('Bateaux'), 'Swift');
-      await userEvent.type(field('Rameurs'), 'Ann');
-      await submit();
-    }],
+    ['the form', () => setUpSwiftAndAnn()],
     ['a new demo', async () => {
       await userEvent.click(demoButton());
       await screen.findByText(alertText);

@@ -1,19 +1,15 @@
 // Adding several rowers at once, one name per line, all of the chosen default category and type.
 import { useState } from 'react';
-import { Plus } from 'lucide-react';
 import type { RowerCategory, RowerType } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { splitNames } from '@/model/text';
-import { Button } from '@/shell/ui/button';
-import { Dialog, DialogContent } from '@/shell/ui/dialog';
-import { BulkAddFields } from './bulk-add-fields';
+import { BulkAddDialog } from './bulk-add-fields';
 import { addOneByOne, reportBulkAdd, rowerBulkAddTexts } from './bulk-add';
 import { CategoryOptions, TypeOptions } from './rower-choices';
 import { LabeledSelect } from './labeled-select';
 
-/** The button and its dialog; the text, the defaults and the open state live as long as the tab. */
+/** The button and its dialog; the text and the defaults live as long as the tab. */
 export function AddRowersDialog() {
-  const [open, setOpen] = useState(false);
   const [text, setText] = useState('');
   const [defaultCategory, setDefaultCategory] = useState('');
   const [defaultType, setDefaultType] = useState('');
@@ -28,36 +24,21 @@ export function AddRowersDialog() {
   };
 
   return (
-    <>
-      <Button type="button" onClick={() => setOpen(true)}>
-        <Plus aria-hidden className="mr-1 h-4 w-4" />
-        Ajouter des rameurs
-      </Button>
-      <Dialog open={open} onOpenChange={setOpen}>
-        {open && (
-          <DialogContent title="Ajouter des rameurs">
-            <BulkAddFields
-              label="Ajouter un ou plusieurs rameurs (un par ligne)"
-              placeholder={'Rameur 1 \nRameur 2 \nRameur 3'}
-              text={text}
-              onTextChange={setText}
-              addLabel="Ajouter le ou les rameurs"
-              onAdd={addRowers}
-            >
-              <LabeledSelect
-                label="Catégorie par défaut"
-                value={defaultCategory}
-                onChange={(event) => setDefaultCategory(event.target.value)}
-              >
-                <CategoryOptions noneValue="" />
-              </LabeledSelect>
-              <LabeledSelect label="Type par défaut" value={defaultType} onChange={(event) => setDefaultType(event.target.value)}>
-                <TypeOptions noneValue="" />
-              </LabeledSelect>
-            </BulkAddFields>
-          </DialogContent>
-        )}
-      </Dialog>
-    </>
+    <BulkAddDialog
+      title="Ajouter des rameurs"
+      label="Ajouter un ou plusieurs rameurs (un par ligne)"
+      placeholder={'Rameur 1 \nRameur 2 \nRameur 3'}
+      text={text}
+      onTextChange={setText}
+      addLabel="Ajouter le ou les rameurs"
+      onAdd={addRowers}
+    >
+      <LabeledSelect label="Catégorie par défaut" value={defaultCategory} onChange={(event) => setDefaultCategory(event.target.value)}>
+        <CategoryOptions noneValue="" />
+      </LabeledSelect>
+      <LabeledSelect label="Type par défaut" value={defaultType} onChange={(event) => setDefaultType(event.target.value)}>
+        <TypeOptions noneValue="" />
+      </LabeledSelect>
+    </BulkAddDialog>
   );
 }

@@ -1,6 +1,9 @@
-// The body of the bulk-add dialogs: a one-name-per-line text, the defaults the caller gives, and the add button.
-import type { ReactNode } from 'react';
+// The bulk-add dialogs: the button that opens one, and its body of a one-name-per-line text, the defaults the caller
+// gives and the add button.
+import { useState, type ReactNode } from 'react';
+import { Plus } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
+import { Dialog, DialogContent } from '@/shell/ui/dialog';
 import { Label } from '@/shell/ui/label';
 
 interface BulkAddFieldsProps {
@@ -34,5 +37,30 @@ export function BulkAddFields(props: BulkAddFieldsProps) {
         {addLabel}
       </Button>
     </div>
+  );
+}
+
+export interface BulkAddDialogProps extends BulkAddFieldsProps {
+  /** The opening button's text, which is also the dialog's title. */
+  title: string;
+}
+
+/** The opening button and its dialog; whether it is open lives as long as the tab that holds it. */
+export function BulkAddDialog({ title, ...fields }: BulkAddDialogProps) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <Button type="button" onClick={() => setOpen(true)}>
+        <Plus aria-hidden className="mr-1 h-4 w-4" />
+        {title}
+      </Button>
+      <Dialog open={open} onOpenChange={setOpen}>
+        {open && (
+          <DialogContent title={title}>
+            <BulkAddFields {...fields} />
+          </DialogContent>
+        )}
+      </Dialog>
+    </>
   );
 }
