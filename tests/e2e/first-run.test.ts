@@ -50,6 +50,23 @@ describe('first run', () => {
     expect(await page.getByRole('heading', { name: 'Configurez votre application' }).count()).toBe(0);
   });
 
+  it.each([
+    ['a club store that is not JSON', '{"state":{"clubOverview":', true],
+    ['a club without a password', JSON.stringify({ state: { clubOverview: { boats: [], routes: [], rowers: [] } }, version: 0 }), false],
+  ])('opens the first run for an onboarded flag over %s; an unreadable text is kept aside', async (_case, club, unreadable) => {
+    app = await openApp({ storage: { 'onboarding-storage': '{"state":{"isOnboarded":"true"},"version":0}', clubOverview: club } });
+    const { page } = app;
+    await expect.poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible()).toBe(true);
+    expect(await bottomBar(page).count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem('clubOverview:unreadable'))).toBe(unreadable ? club : null);
+    await page.getByLabel('Mot de passe').fill('secret');
+    await page.getByLabel('Bateaux').fill('100 Swift');
+    await page.getByLabel('Rameurs').fill('Ann');
+    await page.getByRole('button', { name: /Valider les informations/ }).click();
+    await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
+    expect((await stored(page, 'clubOverview')).clubOverview.club.password).toMatch(/^[0-9a-f]{64}$/);
+  });
+
   it('refuses a form whose boats are only blank lines, keeping the first-run page', async () => {
     app = await openApp();
     const { page } = app;
