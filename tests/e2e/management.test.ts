@@ -214,15 +214,14 @@ describe('management page', { timeout: 120_000 }, () => {
       },
     });
     const { page, host } = app;
+    const migrated = new Promise<void>((done) =>
+      page.on('console', (message) => message.text() === '✅ All migration applied' && done()),
+    );
     await openManagement(page);
     await tab(page, 'Paramètres divers').click();
     await page.getByText('Nombre de sessions : 0').waitFor();
-    // The club figures opened the logbook; wait until its migrations have made the tables.
-    await expect
-      .poll(() => queryMainDb(host.dataDir, "select count(*) as n from sqlite_master where name = 'session_rowers'"), {
-        timeout: 10_000,
-      })
-      .toEqual([{ n: 1 }]);
+    // The club figures opened the logbook; wait until every migration is applied and recorded.
+    await migrated;
 
     // One finished session in the logbook, written through the bridge as the app writes it.
     await page.evaluate(async () => {
