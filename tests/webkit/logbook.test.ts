@@ -29,6 +29,8 @@ async function openLogbookWithSessions(app: WebKitApp) {
   await app.reload();
   await app.click(role('button', 'Logbook', { exact: true }));
   await app.get(text('Page 1 sur 2', { exact: true }), await app.get(sessionsPanel));
+  // The count and the page are two queries: on a loaded machine the rows can come a moment after the count.
+  await app.get(role('listitem'), await app.get(sessionsPanel));
 }
 
 async function answerPassword(app: WebKitApp) {
