@@ -229,7 +229,7 @@ describe('damaged stored data', () => {
   it('draws the Boathouse, shows a boat of an unknown type as typeless, and ends a session whose start is not a date', async () => {
     const four = { id: 'boat-four', name: 'Quatre', isInMaintenance: false, type: 'FOUR_ROWERS' };
     const damaged = {
-      ...onTheWater('session-damaged', four as (typeof boats)[number], rowers[0]),
+      ...onTheWater('session-damaged', four, rowers[0]),
       rowers: [null, rowers[0]],
       startDateTime: 'pas une date',
       estimatedEndDateTime: 'bientôt',

@@ -14,8 +14,11 @@ const run = promisify(execFile);
 const folder = mkdtempSync(join(tmpdir(), 'vantrel-csv-lo-'));
 afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
-const row = (over: Partial<SessionExportRow>): SessionExportRow =>
-  ({ ...Object.fromEntries(sessionExportKeys.map((key) => [key, ''])), session_id: 's1', ...over }) as SessionExportRow;
+const row = (over: Partial<SessionExportRow>): SessionExportRow => ({
+  ...(Object.fromEntries(sessionExportKeys.map((key) => [key, ''])) as Record<keyof SessionExportRow, string>),
+  session_id: 's1',
+  ...over,
+});
 
 /** Cells of the first sheet as LibreOffice reads them: the shown text, and whether the cell holds a formula. */
 async function readBackInLibreOffice(csv: string): Promise<Array<Array<{ text: string; formula: boolean }>>> {

@@ -366,10 +366,10 @@ describe('StartSessionUseCase', () => {
   it('refuses, in French, a start that local storage cannot keep: nothing on the water, in memory or stored', async () => {
     const stored = localStorage.getItem('sessions');
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const real = Storage.prototype.setItem;
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    const write = localStorage.setItem.bind(localStorage);
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation((key: string, value: string) => {
       if (key === 'sessions' && value.includes('"b-2x"')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      real.call(this, key, value);
+      write(key, value);
     });
     const [refused] = await run(input());
     expect(refused?.code).toBe('SESSION_NOT_STORED');
