@@ -6,7 +6,7 @@ if(VANTREL_BUILD_WEB)
   find_program(NPM npm REQUIRED)
   file(GLOB_RECURSE VANTREL_WEB_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/web/*.ts ${CMAKE_SOURCE_DIR}/web/*.tsx ${CMAKE_SOURCE_DIR}/web/*.css
-    ${CMAKE_SOURCE_DIR}/web/assets/*)
+    ${CMAKE_SOURCE_DIR}/web/assets/* ${CMAKE_SOURCE_DIR}/public/*)
   list(FILTER VANTREL_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/web.stamp
@@ -14,7 +14,8 @@ if(VANTREL_BUILD_WEB)
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web.stamp
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DEPENDS ${VANTREL_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/vite.config.ts
-            ${CMAKE_SOURCE_DIR}/tailwind.config.ts ${CMAKE_SOURCE_DIR}/config/app.json
+            ${CMAKE_SOURCE_DIR}/tailwind.config.ts ${CMAKE_SOURCE_DIR}/postcss.config.js
+            ${CMAKE_SOURCE_DIR}/config/app.json ${CMAKE_SOURCE_DIR}/package-lock.json
     COMMENT "Building the user interface into dist/"
     VERBATIM)
   add_custom_target(web ALL DEPENDS ${CMAKE_BINARY_DIR}/web.stamp)

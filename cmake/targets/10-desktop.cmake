@@ -111,6 +111,13 @@ if(VANTREL_TESTS)
   set_target_properties(vantrel_startup_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_startup_test)
 
+  add_executable(vantrel_single_instance_test ${CMAKE_SOURCE_DIR}/tests/shell/single_instance_test.cpp
+                 ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp)
+  target_include_directories(vantrel_single_instance_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(vantrel_single_instance_test PRIVATE vantrel_startup_core GTest::gtest_main)
+  set_target_properties(vantrel_single_instance_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_single_instance_test)
+
   # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
   # the product `vantrel` never has it.
   add_executable(vantrel-probe ${VANTREL_DESKTOP_SOURCES} ${CMAKE_SOURCE_DIR}/src/shell/gtk/test_hook.cpp)

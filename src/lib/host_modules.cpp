@@ -80,6 +80,7 @@ shell::SetupHook setup_hook() {
   return [](shell::RunningApp& app) -> Result<void> {
     auto config = services::autostart::system_config();
     if (app.context().package.name.size()) config.name = app.context().package.name;
+    config.identifier = app.context().config.identifier;
     if (auto added = app.add_module(services::autostart::make_autostart_module(config)); !added) {
       std::cerr << "Failed to initialize autostart plugin: " << added.error().text << "\n";
     }

@@ -203,6 +203,37 @@ TEST_F(StartAtLogin, KeepsThePathTakenAtSetUp) {
   EXPECT_NE(entry().find("Exec=\"/first/vantrel\" --flag1 --flag2\n"), std::string::npos);
 }
 
+// Run installed, the entry names the installed program and the icon of its menu entry; from a build folder,
+// or beside no menu entry of this identifier, it has no icon.
+TEST_F(StartAtLogin, AnInstalledProgramsEntryShowsTheMenuEntrysIcon) {
+  const stdfs::path prefix = root_ / "usr";
+  stdfs::create_directories(prefix / "share" / "applications");
+  std::ofstream(prefix / "share" / "applications" / "com.vantrel-app.app.desktop") << "[Desktop Entry]\n";
+  struct Case {
+    stdfs::path executable;
+    std::string identifier;
+    std::string icon_line;
+  };
+  const Case cases[] = {
+      {prefix / "bin" / "vantrel", "com.vantrel-app.app", "Icon=com.vantrel-app.app\n"},
+      {prefix / "bin" / "vantrel", "", ""},
+      {prefix / "bin" / "vantrel", "com.other.app", ""},
+      {prefix / "build" / "vantrel", "com.vantrel-app.app", ""},
+      {root_ / "build" / "bin" / "vantrel", "com.vantrel-app.app", ""},
+  };
+  for (const Case& c : cases) {
+    if (module_) module_->exit();
+    AutostartConfig config_for_case = config(c.executable.string());
+    config_for_case.identifier = c.identifier;
+    start(config_for_case);
+    ASSERT_EQ(send("enable").status, 200);
+    EXPECT_EQ(entry(), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Vantrel\nExec=\"" +
+                           c.executable.string() + "\" --flag1 --flag2\n" + c.icon_line +
+                           "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
+        << c.executable << " " << c.identifier;
+  }
+}
+
 TEST_F(StartAtLogin, SetUpFailsWhenTheExecutablePathIsUnknownAndItsCommandsAreThenNotFound) {
   AutostartConfig c = config();
   c.executable_path = []() -> Result<stdfs::path> { return make_error("io", "No such file or directory (os error 2)"); };

@@ -47,16 +47,25 @@ Result<std::string> exec_line(const stdfs::path& executable, const std::vector<s
 }
 
 Result<std::string> entry_text(const std::string& name, const stdfs::path& executable,
-                               const std::vector<std::string>& arguments) {
+                               const std::vector<std::string>& arguments, const std::string& icon) {
   auto exec = exec_line(executable, arguments);
   if (!exec) return exec.error();
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
          "Name=" + name + "\n"
-         "Exec=" + exec.value() + "\n"
+         "Exec=" + exec.value() + "\n" +
+         (icon.empty() ? "" : "Icon=" + icon + "\n") +
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string installed_icon(const stdfs::path& executable, const std::string& identifier) {
+  if (identifier.empty() || executable.parent_path().filename() != "bin") return {};
+  const stdfs::path menu_entry =
+      executable.parent_path().parent_path() / "share" / "applications" / (identifier + ".desktop");
+  std::error_code ec;
+  return stdfs::is_regular_file(menu_entry, ec) ? identifier : std::string();
 }
 
 bool entry_is_enabled(std::string_view text) {
@@ -101,6 +110,7 @@ class AutostartModule final : public shell::ServiceModule {
     if (!executable) return make_error("setup", "failed to initialize plugin `autostart`: " + executable.error().text);
     std::lock_guard lock(mutex_);
     executable_ = executable.value();
+    icon_ = installed_icon(executable_, config_.identifier);
     return {};
   }
 
@@ -130,11 +140,13 @@ class AutostartModule final : public shell::ServiceModule {
     auto path = entry_path();
     if (!path) return path.error();
     stdfs::path executable;
+    std::string icon;
     {
       std::lock_guard lock(mutex_);
       executable = executable_;
+      icon = icon_;
     }
-    auto text = entry_text(config_.name, executable, config_.arguments);
+    auto text = entry_text(config_.name, executable, config_.arguments, icon);
     if (!text) return text.error();
     std::error_code ec;
     stdfs::create_directories(path.value().parent_path(), ec);
@@ -164,6 +176,7 @@ class AutostartModule final : public shell::ServiceModule {
   AutostartConfig config_;
   std::mutex mutex_;
   stdfs::path executable_;
+  std::string icon_;
   TaskQueue queue_;
 };
 

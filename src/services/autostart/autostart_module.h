@@ -22,6 +22,7 @@ struct AutostartConfig {
   std::vector<std::string> arguments = kLaunchArguments;
   std::function<Result<std::filesystem::path>()> folder;           // the autostart folder
   std::function<Result<std::filesystem::path>()> executable_path;  // taken once, at set-up
+  std::string identifier;  // the application's id, which names its installed menu entry and icon; empty: none
 };
 
 // The folder and executable path from src/platform.
@@ -31,9 +32,14 @@ AutostartConfig system_config();
 // argument after one blank. Fails when the path holds a line break or another control character.
 Result<std::string> exec_line(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
 
-// The whole entry written by enable.
+// The whole entry written by enable; with an Icon line when `icon` is not empty.
 Result<std::string> entry_text(const std::string& name, const std::filesystem::path& executable,
-                               const std::vector<std::string>& arguments);
+                               const std::vector<std::string>& arguments, const std::string& icon = {});
+
+// The icon the menu entry shows when `executable` runs installed, PREFIX/bin/<name> beside
+// PREFIX/share/applications/<identifier>.desktop: the identifier, the icon's name in the theme. Else empty:
+// a program run from its build folder has no installed icon.
+std::string installed_icon(const std::filesystem::path& executable, const std::string& identifier);
 
 // Whether an entry's text counts as switched on: only when its [Desktop Entry] group has a non-empty Exec
 // line, and says neither Hidden=true nor X-GNOME-Autostart-enabled=false.

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include "shell/app_address.h"
 #include "shell/gtk/command_scheme.h"
 #include "shell/gtk/navigation_policy.h"
@@ -135,6 +143,22 @@ void create_window(Shell& shell, const context::WindowConfig& config) {
   if (config.visible) gtk_widget_show_all(window);
   const std::string url = std::string(kAppOrigin) + "/" + config.url;
   webkit_web_view_load_uri(view, url.c_str());
+}
+
+void present_main_window(Shell& shell, const std::string& token) {
+  if (shell.windows.empty()) return;  // not created yet: it shows when it is
+  GtkWindow* window = GTK_WINDOW(shell.windows.front().window);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (!token.empty()) {
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display)) gdk_x11_display_set_startup_notification_id(display, token.c_str());
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_DISPLAY(display)) gdk_wayland_display_set_startup_notification_id(display, token.c_str());
+#endif
+  }
+  gtk_window_present(window);
+  if (!token.empty()) gdk_notify_startup_complete_with_id(token.c_str());
 }
 
 bool close_window_later(const std::string& label) {

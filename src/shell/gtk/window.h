@@ -18,6 +18,10 @@ WebKitWebContext* make_web_context(const std::filesystem::path& local_data);
 // main loop is told to quit.
 void create_window(Shell& shell, const context::WindowConfig& config);
 
+// Brings the first window forward (shown, raised, focused) with the launcher's activation token of a later
+// start, when it passed one, so the desktop lets it take the focus and ends that start's busy cursor.
+void present_main_window(Shell& shell, const std::string& token);
+
 // When a window has that label, closes it as its close button does, from an idle callback, and answers true.
 bool close_window_later(const std::string& label);
 

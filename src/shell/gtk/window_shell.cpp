@@ -74,6 +74,13 @@ gboolean on_ready(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// A later start of this user's program asks for the window: it comes forward, as when its entry is clicked.
+gboolean on_later_start(gint fd, GIOCondition, gpointer) {
+  const auto token = accept_later_start(fd);
+  if (token && g_shell != nullptr && !g_stopping) present_main_window(*g_shell, *token);
+  return G_SOURCE_CONTINUE;
+}
+
 fs::path local_data_folder(const context::AppContext& app) {
   auto folder = platform::app_local_data_dir(app.config.identifier);
   if (!folder) throw FatalError("error while running the application: No App local data path was found!");
@@ -92,18 +99,24 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   auto shell = std::make_unique<Shell>(std::move(builder), std::move(app));
 
   g_main_thread = std::this_thread::get_id();
+  const std::string activation_token = activation_token_from_environment();  // GTK's start takes it away
   // No argv: nothing of the command line reaches GTK's or GLib's option parsing.
   g_set_prgname("vantrel");
   if (!gtk_init_check(nullptr, nullptr)) {
     throw FatalError("error while running the application: cannot open the display (is DISPLAY set?)");
   }
+  gdk_set_program_class("vantrel");  // the window's class, which the menu entry's StartupWMClass names
 
   // Two web processes on one profile can lose the club's stored data: a second start ends before touching it.
   shell->local_data = local_data_folder(shell->app);
   if (!take_single_instance_lock(shell->local_data)) {
-    std::cerr << "vantrel: already running for this user; this start ends here" << std::endl;
+    const bool shown = ask_running_instance_to_show(shell->local_data, activation_token);
+    std::cerr << "vantrel: already running for this user; "
+              << (shown ? "its window is brought forward and " : "") << "this start ends here" << std::endl;
     return 0;
   }
+  const int later_starts = listen_for_later_starts(shell->local_data);
+  const guint later_starts_watch = later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr) : 0;
 
   // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second
   // signal during the exit steps is taken and ignored, so they finish.
@@ -129,6 +142,8 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   g_idle_add(on_ready, nullptr);
   gtk_main();
 
+  if (later_starts_watch != 0) g_source_remove(later_starts_watch);
+  stop_listening_for_later_starts(shell->local_data, later_starts);
   for (const auto& module : shell->set_up) module->exit();  // "sql" interrupts and closes its pools here
   const ClosedAnswers answers = close_answers();
 #ifdef VANTREL_WINDOW_TEST_HOOKS

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The real window under Xvfb, with temporary XDG folders: start, paint, commands, local storage, exit codes.
+# The real window under Xvfb, with temporary XDG folders: start, paint, a second start that brings it forward,
+# commands, local storage, exit codes.
 # Usage: window_test.sh BUILD_DIR   (runs its own Xvfb through xvfb-run when DISPLAY is not set)
 set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
@@ -32,6 +33,10 @@ run_bg() {  # run_bg HOME_DIR COMMAND... : in the background, $! is the program 
       NO_AT_BRIDGE=1 "$@"
 }
 vantrel_window_exists() { xwininfo -root -tree 2>/dev/null | grep -q '"Vantrel"'; }
+# The names of the windows on the root, the top of the stack first.
+stacking() { xwininfo -root -children 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\([^"]*\)".*/\1/p'; }
+on_top() { [[ $(stacking | grep -m1 -x -e "$1" -e "$2") == "$1" ]]; }  # on_top A B: A is above B
+wait_for() { for _ in $(seq 1 40); do eval "$1" && return; sleep 0.25; done; }
 json_field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get(sys.argv[2]))' "$1" "$2"; }
 
 # --- 1. The product starts, shows its window and paints the page; a second start ends at once -------------
@@ -62,11 +67,21 @@ check "the web process paints on the CPU" 'web_process_environ $first | grep -qx
 check "the process keeps its name: pgrep -x vantrel finds it" 'pgrep -x vantrel | grep -qx "$first"'
 check "ps shows it as vantrel" '[[ $(ps -o comm= -p $first) == vantrel ]]'
 
-run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/second.out" 2>&1
+# A second start, as a menu click with its launcher's startup id, brings the first one's window forward.
+xmessage -geometry +0+0 "a window over Vantrel's" >/dev/null 2>&1 &
+cover=$!
+wait_for 'on_top xmessage Vantrel'
+check "another window covers Vantrel's" 'on_top xmessage Vantrel'
+run_in "$H" env DESKTOP_STARTUP_ID="window-test-launch-1_TIME42" timeout 10 "$BUILD/vantrel" \
+  >"$WORK/second.out" 2>&1
 second_rc=$?
 check "a second start for the same user ends at once with 0" '[[ $second_rc == 0 ]]'
-check "the second start says why it ended" 'grep -q "already running" "$WORK/second.out"'
-check "the first instance is left untouched" 'kill -0 $first 2>/dev/null'
+check "the second start says why it ended" 'grep -q "already running.*brought forward" "$WORK/second.out"'
+wait_for 'on_top Vantrel xmessage'
+check "the first instance's window comes forward, above the other window" 'on_top Vantrel xmessage'
+check "the first instance is left running, with its one window" \
+  'kill -0 $first 2>/dev/null && [[ $(stacking | grep -cx Vantrel) == 1 ]]'
+kill $cover 2>/dev/null; wait $cover 2>/dev/null
 kill $first 2>/dev/null; wait $first 2>/dev/null
 for _ in $(seq 1 20); do vantrel_window_exists || break; sleep 0.25; done
 

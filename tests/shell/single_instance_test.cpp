@@ -1,0 +1,124 @@
+// One program per user: the lock, and a later start's request to bring the running window forward over the
+// socket beside it (what is sent, what is refused, what is left by a program that crashed).
+#include "shell/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "support/temp_folder.h"
+
+namespace vantrel::shell {
+namespace {
+
+class SingleInstance : public testing_support::TempFolder {
+ protected:
+  void TearDown() override {
+    if (listener_ >= 0) ::close(listener_);
+    TempFolder::TearDown();
+  }
+  // A raw client that sends `bytes` as they are, then closes its side when asked to.
+  int raw_client(const std::string& bytes, bool close_after = true) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (root_ / "vantrel.sock").string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    if (close_after) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  int listener_ = -1;
+};
+
+TEST_F(SingleInstance, TheLockIsHeldOnceAtATime) {
+  EXPECT_TRUE(take_single_instance_lock(root_));
+  EXPECT_FALSE(take_single_instance_lock(root_));  // another open of the same file, as a second process does
+}
+
+TEST_F(SingleInstance, ALaterStartHandsItsTokenToTheRunningProgram) {
+  listener_ = listen_for_later_starts(root_);
+  ASSERT_GE(listener_, 0);
+  struct stat info{};
+  ASSERT_EQ(::stat((root_ / "vantrel.sock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is the user's only";
+
+  for (const std::string token : {"gnome-shell-2210-boathouse-vantrel-0_TIME4242", ""}) {
+    ASSERT_TRUE(ask_running_instance_to_show(root_, token));
+    EXPECT_EQ(accept_later_start(listener_), token);
+  }
+  // A token that cannot be one line of printable characters is not passed on; the window still comes forward.
+  ASSERT_TRUE(ask_running_instance_to_show(root_, "two\nlines"));
+  EXPECT_EQ(accept_later_start(listener_), "");
+  EXPECT_EQ(accept_later_start(listener_), std::nullopt) << "no later start waits";
+
+  // At the end nothing is left in the folder, and a later start finds nobody.
+  stop_listening_for_later_starts(root_, std::exchange(listener_, -1));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "vantrel.sock"));
+  EXPECT_FALSE(ask_running_instance_to_show(root_, "x"));
+}
+
+TEST_F(SingleInstance, WhatIsNotOneShowLineIsIgnored) {
+  listener_ = listen_for_later_starts(root_);
+  ASSERT_GE(listener_, 0);
+  const std::string too_long = "show " + std::string(2000, 'a') + "\n";
+  for (const std::string sent : {"hello\n", "show a b\n", "show unfinished", "", too_long.c_str()}) {
+    raw_client(sent);
+    EXPECT_EQ(accept_later_start(listener_), std::nullopt) << "sent: " << sent.substr(0, 40);
+  }
+  // A peer that connects and sends nothing is dropped after its second; the next start is still heard.
+  const int silent = raw_client("", false);
+  EXPECT_EQ(accept_later_start(listener_), std::nullopt);
+  ::close(silent);
+  ASSERT_TRUE(ask_running_instance_to_show(root_, "after"));
+  EXPECT_EQ(accept_later_start(listener_), "after");
+}
+
+TEST_F(SingleInstance, NothingListeningOrACrashedProgramsSocket) {
+  EXPECT_FALSE(ask_running_instance_to_show(root_, "x")) << "no socket at all";
+  // A socket file whose program is gone: nobody answers, and the next program replaces it.
+  const int stale = listen_for_later_starts(root_);
+  ASSERT_GE(stale, 0);
+  ::close(stale);
+  EXPECT_FALSE(ask_running_instance_to_show(root_, "x"));
+  listener_ = listen_for_later_starts(root_);
+  ASSERT_GE(listener_, 0);
+  ASSERT_TRUE(ask_running_instance_to_show(root_, "x"));
+  EXPECT_EQ(accept_later_start(listener_), "x");
+}
+
+TEST_F(SingleInstance, AFolderTooDeepForASocketNameOnlyLosesTheRaising) {
+  const auto deep = root_ / std::string(120, 'd');
+  std::filesystem::create_directories(deep);
+  EXPECT_EQ(listen_for_later_starts(deep), -1);
+  EXPECT_FALSE(ask_running_instance_to_show(deep, "x"));
+}
+
+TEST(ActivationToken, WaylandsTokenBeforeX11sStartupId) {
+  struct Case {
+    const char* wayland;
+    const char* x11;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"wl-token", "x-id_TIME1", "wl-token"}, Case{nullptr, "x-id_TIME1", "x-id_TIME1"},
+                        Case{"", "x-id_TIME1", "x-id_TIME1"}, Case{nullptr, nullptr, ""}}) {
+    c.wayland ? ::setenv("XDG_ACTIVATION_TOKEN", c.wayland, 1) : ::unsetenv("XDG_ACTIVATION_TOKEN");
+    c.x11 ? ::setenv("DESKTOP_STARTUP_ID", c.x11, 1) : ::unsetenv("DESKTOP_STARTUP_ID");
+    EXPECT_EQ(activation_token_from_environment(), c.expected);
+  }
+  ::unsetenv("XDG_ACTIVATION_TOKEN");
+  ::unsetenv("DESKTOP_STARTUP_ID");
+}
+
+}  // namespace
+}  // namespace vantrel::shell
