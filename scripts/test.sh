@@ -22,4 +22,6 @@ step "Host tests (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure --pa
 step "User interface tests (Vitest)" npx vitest run
 step "End-to-end tests (Playwright in Chromium)" npx vitest run --config tests/e2e/vitest.config.ts
 step "End-to-end tests in WebKitGTK (MiniBrowser over WebDriver)" npx vitest run --config tests/webkit/vitest.config.ts
+step "Install, desktop files and the Debian package (tests/packaging/package_test.sh)" \
+  bash tests/packaging/package_test.sh "$BUILD_DIR"
 exit $status

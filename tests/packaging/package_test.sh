@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Vantrel as a club gets it, in two halves.
+# Vantrel as a club gets it. First the set-up: with Debian 12's Node.js 18 it stops and says what to install; run
+# again with nothing changed it does nothing. Then two halves:
 #  1. `cmake --install` into a scratch prefix: the files and nothing of the tests, desktop-file-validate and
 #     appstreamcli validate, the installed program started on fresh folders (its page loads, its window's class
 #     is the menu entry's StartupWMClass, start at login names the installed program and its icon), SIGTERM.
@@ -58,6 +59,23 @@ start_installed() {
   check "$label: SIGTERM ends it with exit code 0" '[[ $rc == 0 ]]'
   [[ $rc == 0 ]] || tail -n 20 "$WORK/$label.out" | sed 's/^/#   /'
 }
+
+# --- 0. The set-up a club's build machine runs: a clear word on an old Node.js, nothing done twice ---------------
+section "scripts/setup.sh"
+mkdir -p "$WORK/old-node"
+printf '#!/bin/sh\necho v18.19.0\n' >"$WORK/old-node/node"  # Debian 12's own Node.js
+chmod +x "$WORK/old-node/node"
+marks() { stat -c '%n %y' "$ROOT/node_modules/.vantrel-installed" "$ROOT/dist/index.html" "$BUILD/vantrel" 2>&1; }
+before=$(marks)
+(cd "$ROOT" && PATH="$WORK/old-node:$PATH" BUILD_DIR="$BUILD" bash scripts/setup.sh) >"$WORK/old-node.out" 2>&1
+rc=$?
+check "with Node.js 18 the set-up stops at once and says what to install" \
+  '[[ $rc != 0 ]] && grep -q "needs Node.js 20.19 or later" "$WORK/old-node.out" && grep -q "Install Node.js 22" "$WORK/old-node.out"'
+(cd "$ROOT" && BUILD_DIR="$BUILD" bash scripts/setup.sh) >"$WORK/setup-again.out" 2>&1
+rc=$?
+check "a second set-up with nothing changed succeeds and touches nothing (no npm ci, no web build, no link)" \
+  '[[ $rc == 0 && $(marks) == "$before" ]] && ! grep -q "Building the user interface" "$WORK/setup-again.out"'
+[[ $(marks) == "$before" ]] || { echo "# before: $before"; echo "# after: $(marks)"; }
 
 # --- 1. Installed into a scratch prefix -------------------------------------------------------------------------
 section "cmake --install into a scratch prefix"
