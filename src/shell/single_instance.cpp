@@ -78,10 +78,9 @@ int listen_for_later_starts(const std::filesystem::path& folder) {
   if (fd.get() < 0) return -1;
   // The lock is held, so a socket file there is a crashed program's.
   ::unlink(address.sun_path);
-  const mode_t old_mask = ::umask(0077);  // the socket file itself is the user's only
-  const int bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-  ::umask(old_mask);
-  if (bound != 0 || ::listen(fd.get(), 8) != 0) return -1;
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return -1;
+  // The socket file is the user's only; before this, a peer of another user is refused at accept.
+  if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd.get(), 8) != 0) return -1;
   return fd.release();
 }
 

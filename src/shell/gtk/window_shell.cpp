@@ -116,7 +116,8 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
     return 0;
   }
   const int later_starts = listen_for_later_starts(shell->local_data);
-  const guint later_starts_watch = later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr) : 0;
+  const guint later_starts_watch =
+      later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr) : 0;
 
   // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second
   // signal during the exit steps is taken and ignored, so they finish.
