@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -82,6 +83,26 @@ TEST_F(SingleInstance, WhatIsNotOneShowLineIsIgnored) {
   ::close(silent);
   ASSERT_TRUE(ask_running_instance_to_show(root_, "after"));
   EXPECT_EQ(accept_later_start(listener_), "after");
+}
+
+TEST_F(SingleInstance, AStartOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting a peer as another user needs root";
+  listener_ = listen_for_later_starts(root_);
+  ASSERT_GE(listener_, 0);
+  // Open the way as a careless folder or umask would, so that only the check of the peer stands.
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((root_ / "vantrel.sock").c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(ask_running_instance_to_show(root_, "intruder") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's start could not even connect";
+  EXPECT_EQ(accept_later_start(listener_), std::nullopt);
+  ASSERT_TRUE(ask_running_instance_to_show(root_, "own"));
+  EXPECT_EQ(accept_later_start(listener_), "own");
 }
 
 TEST_F(SingleInstance, NothingListeningOrACrashedProgramsSocket) {

@@ -79,6 +79,14 @@ check "a second start for the same user ends at once with 0" '[[ $second_rc == 0
 check "the second start says why it ended" 'grep -q "already running.*brought forward" "$WORK/second.out"'
 wait_for 'on_top Vantrel xmessage'
 check "the first instance's window comes forward, above the other window" 'on_top Vantrel xmessage'
+startup_id_of_first() {  # the startup id on the first one's client leader, where GTK records the one it took
+  local id leader
+  id=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Vantrel".*/\1/p' | head -n1)
+  leader=$(xprop -id "$id" WM_CLIENT_LEADER 2>/dev/null | awk '{print $NF}')
+  xprop -id "$leader" _NET_STARTUP_ID 2>/dev/null | sed -n 's/^_NET_STARTUP_ID(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+check "the launcher's startup id reached it, so a desktop lets it take the focus" \
+  '[[ $(startup_id_of_first) == window-test-launch-1_TIME42 ]]'
 check "the first instance is left running, with its one window" \
   'kill -0 $first 2>/dev/null && [[ $(stacking | grep -cx Vantrel) == 1 ]]'
 kill $cover 2>/dev/null; wait $cover 2>/dev/null
