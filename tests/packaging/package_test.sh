@@ -44,9 +44,10 @@ start_installed() {
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
     NO_AT_BRIDGE=1 "$exe" >"$WORK/$label.out" 2>&1 &
   local pid=$!
-  wait_for 'stored_keys "$home" | grep -qx clubOverview' 480
-  check "$label: the page loads (it stores the club's overview in its local storage)" \
-    'stored_keys "$home" | grep -qx clubOverview'
+  # Read while the web process writes it, the file can be briefly unreadable: once seen is enough.
+  local loaded=no
+  wait_for 'stored_keys "$home" | grep -qx clubOverview && loaded=yes' 480
+  check "$label: the page loads (it stores the club's overview in its local storage)" '[[ $loaded == yes ]]'
   local id class
   id=$(window_id)
   class=$(window_class "$id")
@@ -66,6 +67,8 @@ mkdir -p "$WORK/old-node"
 printf '#!/bin/sh\necho v18.19.0\n' >"$WORK/old-node/node"  # Debian 12's own Node.js
 chmod +x "$WORK/old-node/node"
 marks() { stat -c '%n %y' "$ROOT/node_modules/.vantrel-installed" "$ROOT/dist/index.html" "$BUILD/vantrel" 2>&1; }
+(cd "$ROOT" && BUILD_DIR="$BUILD" bash scripts/setup.sh) >"$WORK/setup.out" 2>&1  # up to date first
+check "the set-up succeeds" '[[ $? == 0 ]]'
 before=$(marks)
 (cd "$ROOT" && PATH="$WORK/old-node:$PATH" BUILD_DIR="$BUILD" bash scripts/setup.sh) >"$WORK/old-node.out" 2>&1
 rc=$?
