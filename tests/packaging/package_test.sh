@@ -123,7 +123,7 @@ for place in installed build; do
   home="$WORK/home-autostart-$place"
   mkdir -p "$home"
   env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-    NO_AT_BRIDGE=1 VANTREL_TEST_PROBE="$ROOT/tests/packaging/autostart-probe.js" timeout 240 "$exe" \
+    NO_AT_BRIDGE=1 VANTREL_TEST_PROBE="$ROOT/tests/desktop/window/autostart-probe.js" timeout 240 "$exe" \
     >"$WORK/autostart-$place.out" 2>&1
   echo "# $place: $(grep '^probe' "$WORK/autostart-$place.out")"
   auto="$home/config/autostart/Vantrel.desktop"
