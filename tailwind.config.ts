@@ -14,6 +14,8 @@ export default {
           100: '#e7eef7',
           200: '#c9d9ee',
           500: '#4480c1',
+          // 500 darkened in its own hue to the least that carries white text at 4.5:1.
+          550: '#3e79ba',
           600: '#2d5f9c',
           700: '#254c7f',
           800: '#22426a',
@@ -31,6 +33,13 @@ export default {
         },
         success: {
           700: '#15803d',
+        },
+        // Tailwind's greys darkened in their own hue to the least that reads at 4.5:1: 400 on white,
+        // 500 on gray-100 and on gray-200.
+        gray: {
+          450: '#6e7788',
+          550: '#69707e',
+          575: '#626875',
         },
       },
       fontFamily: {

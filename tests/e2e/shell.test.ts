@@ -162,8 +162,8 @@ describe('zoom', () => {
     const a = await openClub();
     const menu = await openProductMenu(a);
     await menu.getByText('Zoom 100%').waitFor();
-    await menu.getByRole('button', { name: '+' }).click();
-    await menu.getByRole('button', { name: '+' }).click();
+    await menu.getByRole('button', { name: 'Agrandir le zoom' }).click();
+    await menu.getByRole('button', { name: 'Agrandir le zoom' }).click();
     await menu.getByText('Zoom 113%').waitFor();
     expect(await rootFontSize(a)).toEqual({ property: '18px', computed: '18px', stored: '18px' });
 
@@ -197,7 +197,7 @@ describe('zoom', () => {
     expect((await rootFontSize(a)).stored).toBe('8px');
     const menu = await openProductMenu(a);
     await menu.getByText('Zoom 50%').waitFor();
-    await menu.getByRole('button', { name: '-' }).click();
+    await menu.getByRole('button', { name: 'Réduire le zoom' }).click();
     await menu.getByText('Zoom 50%').waitFor();
     expect((await rootFontSize(a)).computed).toBe('8px');
   });

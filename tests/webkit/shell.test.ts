@@ -47,9 +47,9 @@ describe('bottom bar in WebKitGTK', () => {
       const menu = await app.get(role('dialog'));
       await app.get(text('Zoom 100%'), menu);
       // Each step rescales the page and moves the button: find it again after the first one lands.
-      await app.click(role('button', '+', { exact: true }), menu);
+      await app.click(role('button', 'Agrandir le zoom', { exact: true }), menu);
       await app.get(text('Zoom 106%'), menu);
-      await app.click(role('button', '+', { exact: true }), menu);
+      await app.click(role('button', 'Agrandir le zoom', { exact: true }), menu);
       await app.get(text('Zoom 113%'), menu);
       expect(await rootFontSize(app)).toEqual({ computed: '18px', stored: '18px' });
 

@@ -100,7 +100,7 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
           <h1 className="text-center text-2xl font-semibold text-[#f3f4f6]">Configurez votre application</h1>
         </div>
       </header>
-      <div className="mx-auto w-full max-w-screen-lg flex-1 py-6">
+      <main className="mx-auto w-full max-w-screen-lg flex-1 py-6">
         <Form {...form}>
           <form onSubmit={form.handleSubmit(onSubmit)} noValidate>
             <fieldset disabled={isDemoRunning} className="flex flex-col gap-6">
@@ -194,7 +194,7 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
             </fieldset>
           </form>
         </Form>
-      </div>
+      </main>
     </div>
   );
 }

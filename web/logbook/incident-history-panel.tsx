@@ -25,7 +25,8 @@ export function IncidentHistoryList() {
   const sorted = getIncidents();
   if (sorted.length === 0) return <p className="p-4 text-center">Aucun incident</p>;
   return (
-    <ul className="flex-1 overflow-y-auto">
+    // Focusable, so that a keyboard scrolls a list that holds no control.
+    <ul tabIndex={0} className="flex-1 overflow-y-auto">
       {sorted.map((incident) => (
         <li key={incident.id} className="flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100">
           <div className="font-mono">
@@ -33,9 +34,9 @@ export function IncidentHistoryList() {
           </div>
           <div className="flex min-w-0 flex-1 flex-col">
             <span className="font-mono">{getBoatById(incident.boatId)?.name ?? 'NAME_NOT_FOUND'}</span>
-            <span className="flex items-center gap-1 text-sm text-gray-500">
+            <span className="flex min-w-0 items-center gap-1 text-sm text-gray-550">
               <MessageSquare aria-hidden className="h-3 w-3 shrink-0" />
-              {incident.message || 'Aucun message'}
+              <span className="min-w-0 break-words">{incident.message || 'Aucun message'}</span>
             </span>
           </div>
         </li>
@@ -46,7 +47,7 @@ export function IncidentHistoryList() {
 
 export function IncidentHistoryPanel() {
   return (
-    <section className="flex min-h-0 flex-1 flex-col bg-white shadow" aria-label="Historique des incidents">
+    <section className="flex min-h-0 min-w-0 flex-1 flex-col bg-white shadow" aria-label="Historique des incidents">
       <PanelHeader icon={<Siren aria-hidden className="h-5 w-5" />} title="Historique des incidents" />
       <IncidentHistoryList />
     </section>

@@ -49,20 +49,20 @@ export function SessionHistoryList({ sessionsInTableList, loading, errorMessage,
               <SessionTimeCell start={session.startDateTime} end={session.endDateTime} />
             </div>
             <div className="flex min-w-0 flex-1 flex-col pr-6">
-              <span className="font-mono">
+              <span className="break-words font-mono">
                 {session.boat.name} <span className="text-gray-300">|</span>{' '}
                 {session.route?.name ? session.route.name : 'Aucun parcours'}
               </span>
               {session.rowers.length > 0 && (
-                <span className="flex items-center gap-1 text-sm text-gray-500">
+                <span className="flex items-center gap-1 text-sm text-gray-550">
                   <User aria-hidden className="h-3 w-3 shrink-0" />
-                  {session.rowers.map((r) => r.name).join(', ')}
+                  <span className="min-w-0 break-words">{session.rowers.map((r) => r.name).join(', ')}</span>
                 </span>
               )}
               {session.comment && (
-                <span className="flex items-center gap-1 text-sm text-gray-500">
+                <span className="flex items-center gap-1 text-sm text-gray-550">
                   <MessageSquare aria-hidden className="h-3 w-3 shrink-0" />
-                  {session.comment}
+                  <span className="min-w-0 break-words">{session.comment}</span>
                 </span>
               )}
             </div>

@@ -71,7 +71,9 @@ async function archiveBoat(boat: Boat) {
 function BoatRow({ boat }: { boat: Boat }) {
   return (
     <article aria-label={boat.name} className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200">
-      <span className="min-w-0 flex-1 truncate px-3">{boat.name}</span>
+      <span className="min-w-0 flex-1 truncate px-3" title={boat.name}>
+        {boat.name}
+      </span>
       <VerticalSeparator />
       <BoatInformationDialog boatId={boat.id} boatName={boat.name} />
       <VerticalSeparator />
@@ -124,11 +126,12 @@ export function BoatsTab() {
         <AllBoatsStatisticsDialog />
         <SearchField placeholder="Rechercher un bateau" value={search} onChange={setSearch} />
       </div>
-      <div className="min-h-0 flex-1 overflow-y-auto px-2">
-        <div className="grid grid-cols-2 gap-2 pb-2">
+      {/* Columns by the room the list has in rem, so that a zoom too takes columns away before a name is cut. */}
+      <div className="min-h-0 flex-1 overflow-y-auto px-2 [container-type:inline-size]">
+        <div className="grid grid-cols-1 gap-2 pb-2 [@container(min-width:72rem)]:grid-cols-2">
           {items.map((item) =>
             item.kind === 'header' ? (
-              <GroupHeader key={item.key} label={item.label} columns={2} />
+              <GroupHeader key={item.key} label={item.label} />
             ) : (
               <BoatRow key={item.key} boat={item.boat} />
             ),

@@ -45,9 +45,11 @@ export function RoutesTab() {
             <li
               key={route.id}
               aria-label={route.name}
-              className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200"
+              className="flex h-12 max-w-full items-center overflow-hidden rounded-md border border-gray-200"
             >
-              <span className="whitespace-nowrap px-3">{route.name}</span>
+              <span className="min-w-0 truncate px-3" title={route.name}>
+                {route.name}
+              </span>
               <span aria-hidden className="h-12 w-px bg-gray-200" />
               <IconButton label="Renommer" onClick={() => void renameRoute(route)}>
                 <Pencil aria-hidden className="h-4 w-4 text-steel-blue-800" />

@@ -1,7 +1,7 @@
 // The tab "Vos rameurs": the club's active rowers grouped by category, with search, paging,
 // bulk add, single and bulk edit, archiving and the statistics dialogs.
 import { useState } from 'react';
-import { ChartColumn, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
+import { ChartColumn, Check, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
 import type { Rower } from '@/model/types';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { showConfirm } from '@/shell/modal-dialogs';
@@ -60,7 +60,13 @@ export function RowersTab() {
           aria-pressed={bulkEdit.enabled}
           onClick={() => setBulkEdit((state) => ({ enabled: !state.enabled, selectedRowers: [] }))}
         >
-          <input type="checkbox" readOnly checked={bulkEdit.enabled} tabIndex={-1} aria-hidden className="input mr-2 mt-0" />
+          {/* A drawn box, not a check box: a control inside a button is a second control to assistive technology. */}
+          <span
+            aria-hidden
+            className="mr-2 flex h-4 w-4 items-center justify-center rounded border border-gray-400 bg-white text-steel-blue-800"
+          >
+            {bulkEdit.enabled && <Check className="h-3 w-3" strokeWidth={3} />}
+          </span>
           Édition en masse
         </Button>
         {bulkEdit.enabled && (
@@ -96,11 +102,12 @@ export function RowersTab() {
         />
       </div>
 
-      <div className="min-h-0 flex-1 overflow-y-auto px-2">
-        <div className="grid grid-cols-3 gap-2 pb-2">
+      {/* Columns by the room the list has in rem, so that a zoom too takes columns away before a name is cut. */}
+      <div className="min-h-0 flex-1 overflow-y-auto px-2 [container-type:inline-size]">
+        <div className="grid grid-cols-1 gap-2 pb-2 [@container(min-width:46rem)]:grid-cols-2 [@container(min-width:74rem)]:grid-cols-3">
           {items.map((item) =>
             item.kind === 'header' ? (
-              <GroupHeader key={item.key} label={item.label} columns={3} />
+              <GroupHeader key={item.key} label={item.label} />
             ) : (
               <RowerCard
                 key={item.key}
@@ -212,9 +219,15 @@ function RowerCard({
   return (
     <article aria-label={rower.name} className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200">
       <div className="flex min-w-0 flex-1 items-center gap-2 px-3">
-        <span className="truncate">{rower.name}</span>
+        <span className="min-w-0 truncate" title={rower.name}>
+          {rower.name}
+        </span>
         {badge && (
-          <span className="ml-auto shrink-0 rounded-full border border-steel-blue-100 bg-steel-blue-50 px-2 text-xs">
+          // The badge gives way before the name when the card is narrow; its text stays whole in the title.
+          <span
+            title={badge}
+            className="ml-auto min-w-0 shrink-[100] truncate rounded-full border border-steel-blue-100 bg-steel-blue-50 px-2 text-xs"
+          >
             {badge}
           </span>
         )}

@@ -40,12 +40,10 @@ export function SearchField({
   );
 }
 
-const columnSpans = { 2: 'col-span-2', 3: 'col-span-3' } as const;
-
-/** A group's header across a card grid of `columns` columns, stuck to the top while its group scrolls under it. */
-export function GroupHeader({ label, columns }: { label: string; columns: keyof typeof columnSpans }) {
+/** A group's header across its whole card grid, stuck to the top while its group scrolls under it. */
+export function GroupHeader({ label }: { label: string }) {
   return (
-    <h3 className={`sticky top-0 z-10 ${columnSpans[columns]} bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900`}>
+    <h3 className="sticky top-0 z-10 col-span-full bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900">
       {label}
     </h3>
   );

@@ -58,7 +58,7 @@ const putOnWater = (boat: { id: string; name: string }, crew: Rower[], more: Rec
 const panel = (name: RegExp) => screen.getByRole('region', { name });
 const available = () => panel(/^Bateaux disponibles$/);
 const onWater = () => panel(/^Bateaux en cours d'utilisation$/);
-const section = (within_: HTMLElement, label: string) => within(within_).getByRole('region', { name: label });
+const section = (within_: HTMLElement, label: string) => within(within_).getByRole('group', { name: label });
 
 beforeEach(() => {
   vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ['Date'] });

@@ -80,7 +80,7 @@ export function BoatSectionHeader({ label, subLabel }: { label: string; subLabel
       className="sticky top-0 z-10 flex flex-row items-center justify-between bg-gray-200 px-3 py-1 font-mono"
     >
       <span>{label}</span>
-      <span className="text-xs text-gray-500">{subLabel}</span>
+      <span className="text-xs text-gray-575">{subLabel}</span>
     </div>
   );
 }
@@ -88,7 +88,7 @@ export function BoatSectionHeader({ label, subLabel }: { label: string; subLabel
 export function EmptyBoatSection({ isEmpty, search }: { isEmpty: boolean; search: string }) {
   if (!isEmpty) return null;
   return (
-    <p className="px-3 py-2 text-sm text-gray-400">
+    <p className="px-3 py-2 text-sm text-gray-450">
       {search === '' ? 'Aucun bateau à afficher' : `Aucun bateau à afficher pour la recherche "${search}"`}
     </p>
   );
@@ -113,14 +113,14 @@ export function InSessionBoatRow({
         onClick={() => onClick(boat)}
       >
         <span className="flex w-full flex-row items-baseline justify-between gap-2">
-          <span className="font-mono">{boat.name}</span>
-          <span className="text-xs text-gray-500">
+          <span className="min-w-0 break-words font-mono">{boat.name}</span>
+          <span className="min-w-0 break-words text-right text-xs text-gray-500">
             {route && `Direction "${route.name}"`}
             {route && end && ' - '}
             {end && `Retour prévu ${formatReturnTime(end)}`}
           </span>
         </span>
-        <span className="text-xs text-gray-500">{sessionRelated.rowers.map((rower) => rower.name).join(', ')}</span>
+        <span className="break-words text-xs text-gray-500">{sessionRelated.rowers.map((rower) => rower.name).join(', ')}</span>
       </button>
     </li>
   );
@@ -132,7 +132,7 @@ export function MaintenanceBoatRow({ boat }: { boat: Boat }) {
     <li
       aria-disabled="true"
       title="En maintenance"
-      className="cursor-not-allowed bg-error-100 px-3 py-2 text-error-800 opacity-50"
+      className="cursor-not-allowed break-words bg-error-100 px-3 py-2 text-error-800 opacity-50"
     >
       {boat.name}
     </li>
@@ -154,8 +154,8 @@ export function AvailableBoatRow({ boat, onBoatRowClick }: { boat: Boat; onBoatR
         className="flex w-full cursor-pointer select-none flex-row items-center justify-between gap-2 px-3 py-2 text-left hover:bg-gray-100"
         onClick={() => onBoatRowClick(boat)}
       >
-        <span>{boat.name}</span>
-        <span className="flex flex-row gap-1">
+        <span className="min-w-0 break-words">{boat.name}</span>
+        <span className="flex shrink-0 flex-row gap-1">
           {typeBadge && <Badge>{typeBadge}</Badge>}
           {categoryBadge && <Badge>{categoryBadge}</Badge>}
         </span>
@@ -184,8 +184,9 @@ function Section({
   search: string;
   onBoatRowClick: (boat: Boat) => void;
 }) {
+  // A group, not a landmark: both panels have the same five sections.
   return (
-    <section aria-label={label}>
+    <div role="group" aria-label={label}>
       <BoatSectionHeader label={label} subLabel={subLabel} />
       <ul>
         {boats.map((boat) => (
@@ -193,7 +194,7 @@ function Section({
         ))}
       </ul>
       <EmptyBoatSection isEmpty={boats.length === 0} search={search} />
-    </section>
+    </div>
   );
 }
 
@@ -242,11 +243,12 @@ export function BoatPanelFrame({
 }) {
   const searchId = `search-${label.replace(/\W+/g, '-')}`;
   return (
-    <section aria-label={label} className="flex min-h-0 flex-1 flex-col overflow-hidden rounded border bg-white">
+    <section aria-label={label} className="flex min-h-0 min-w-0 flex-1 flex-col overflow-hidden rounded border bg-white">
+      {/* One line in both panels, whatever the width: the search field gives way first, then the title. */}
       <header className="flex flex-row items-center justify-between gap-4 bg-steel-blue-800 px-4 py-2 text-white">
-        <h2 className="flex flex-row items-center gap-2 font-medium">
+        <h2 className="flex min-w-0 flex-row items-center gap-2 font-medium" title={label}>
           {icon}
-          {label}
+          <span className="truncate">{label}</span>
         </h2>
         <label htmlFor={searchId} className="sr-only">
           Rechercher :
@@ -254,7 +256,7 @@ export function BoatPanelFrame({
         <input
           id={searchId}
           type="text"
-          className="input w-64 py-1 text-gray-900"
+          className="input w-64 min-w-[6rem] shrink-[100] py-1 text-gray-900"
           placeholder="Rechercher un bateau..."
           value={search}
           onChange={(event) => setSearch(event.target.value)}
@@ -326,6 +328,7 @@ export function BoathousePage() {
         <button
           type="button"
           className="w-full truncate rounded bg-yellow-100 px-4 py-2 text-left text-yellow-900"
+          title={coachNote}
           onClick={() => void showAlert(coachNote)}
         >
           <span className="font-semibold">Note du coach</span> : {coachNote}

@@ -1,6 +1,6 @@
 // The end-session dialog: end time, comment and incident for a boat that is back.
 // A failure keeps the dialog open with what was typed; a thrown one becomes an error toast.
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { z } from 'zod';
@@ -15,6 +15,7 @@ import { Form, FormField, Label } from '@/shell/ui/form';
 import { CommentField } from './start-session-fields';
 import type { EndSessionCode } from './end-session-use-case';
 import { useEndSession } from './use-end-session';
+import { useEndingSessions } from './ending-sessions';
 
 const endSessionFormSchema = z.object({
   endDateTime: z.string({ error: 'Ce champ est requis' }).min(1, { message: 'Ce champ est requis' }),
@@ -40,17 +41,15 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
     defaultValues: { endDateTime: '', comment: session?.comment ?? '', incident: undefined },
   });
   const [hasIncident, setHasIncident] = useState(false);
-  const [isEnding, setIsEnding] = useState(false);
-  // Two clicks in one frame both pass the button; the ref lets only the first one end the session.
-  const ending = useRef(false);
+  const isEnding = useEndingSessions((state) => (session ? state.ids.includes(session.id) : false));
   const endSessionUseCase = useEndSession();
 
   if (!session) return null;
 
   const onSubmit = form.handleSubmit(async (values) => {
-    if (ending.current) return;
-    ending.current = true;
-    setIsEnding(true);
+    // Two clicks in one frame both pass the button, and a dialog opened again could end it a second time.
+    const { begin, finish } = useEndingSessions.getState();
+    if (!begin(session.id)) return;
     try {
       const [error] = await endSessionUseCase.execute({
         sessionId: session.id,
@@ -77,8 +76,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
       console.error('Failed to end session', thrown);
       toast.error(saveFailedMessage);
     } finally {
-      ending.current = false;
-      setIsEnding(false);
+      finish(session.id);
     }
   });
 
@@ -124,13 +122,15 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
           control={form.control}
           name="incident"
           render={({ field }) => (
-            <label
+            // Only the check box's own line toggles it: a press elsewhere in the box would untick it and
+            // erase the description.
+            <div
               className={mergeClassNames(
                 'flex flex-col gap-2 rounded border bg-gray-50 p-3',
                 hasIncident ? 'border-gray-500' : 'border-gray-200',
               )}
             >
-              <span className="flex flex-row items-center gap-2">
+              <label className="flex flex-row items-center gap-2">
                 <input
                   type="checkbox"
                   id="incident"
@@ -143,7 +143,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
                   }}
                 />
                 Il y a eu un incident pendant cette sortie
-              </span>
+              </label>
               {hasIncident && (
                 <textarea
                   id="incidentMessage"
@@ -155,12 +155,12 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
                   onChange={(event) => field.onChange(event.target.value)}
                 />
               )}
-            </label>
+            </div>
           )}
         />
 
         <div className="flex flex-row justify-end gap-4">
-          <Button type="button" variant="outlined" onClick={afterCancel}>
+          <Button type="button" variant="outlined" onClick={afterCancel} disabled={isEnding}>
             Annuler
           </Button>
           <Button type="submit" loading={isEnding}>
@@ -179,14 +179,16 @@ interface EndSessionDialogProps {
 }
 
 export function EndSessionDialog({ isOpen, setIsOpen, session }: EndSessionDialogProps) {
+  const saving = useEndingSessions((state) => (session ? state.ids.includes(session.id) : false));
   const close = () => setIsOpen(false);
   return (
     <ControlledDialog
       open={isOpen}
       onOpenChange={(open) => {
-        if (!open) close();
+        if (!open && !saving) close();
       }}
       modal
+      dismissible={!saving}
       title="Terminer une sortie"
     >
       <EndSessionForm session={session} afterSubmit={close} afterCancel={close} />

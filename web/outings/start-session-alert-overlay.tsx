@@ -1,6 +1,6 @@
 // What covers the start dialog while a check waits for the user: the reason, and the way on or back.
 // Also the error line shown under the form for any other refusal.
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { CircleAlert } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
 import { matchEnum } from '@/model/match-enum';
@@ -14,7 +14,24 @@ interface StartSessionAlertOverlayProps {
   onFixSessionClick: () => void;
 }
 
+/**
+ * Takes the focus while it is shown (the form under it is inert, so the crew it describes cannot
+ * change), and hands it back to where it was when it goes.
+ */
+function useFocusWhileShown() {
+  const first = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const before = document.activeElement;
+    first.current?.focus();
+    return () => {
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, []);
+  return first;
+}
+
 export function StartSessionAlertOverlay({ TextContent, onStartSessionClick, onFixSessionClick }: StartSessionAlertOverlayProps) {
+  const first = useFocusWhileShown();
   return (
     <div role="alertdialog" aria-label="Vérification de la sortie" className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm">
       {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
@@ -23,7 +40,7 @@ export function StartSessionAlertOverlay({ TextContent, onStartSessionClick, onF
         <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
         <div className="max-w-sm text-center">{TextContent}</div>
         <div className="flex flex-row gap-4">
-          <Button type="button" className="w-[15rem]" onClick={onFixSessionClick}>
+          <Button ref={first} type="button" className="w-[15rem]" onClick={onFixSessionClick}>
             Corriger les informations
           </Button>
           {onStartSessionClick && (

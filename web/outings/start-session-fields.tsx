@@ -66,12 +66,12 @@ export function BoatField({
   const sessions = useSessionStore((s) => s.session);
   const ongoing = useMemo(() => sessions.filter(isOngoing), [sessions]);
   return (
-    <div className="flex flex-1 flex-col gap-1">
+    <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="boat">Bateau</FormLabel>
       <select
         id="boat"
         name="boats"
-        className="input"
+        className="input w-full min-w-0"
         value={value.id}
         onChange={(event) => {
           const chosen = boats.find((boat) => boat.id === event.target.value);
@@ -109,12 +109,12 @@ export function RouteField({
 }) {
   if (routes.length === 0) return null;
   return (
-    <div className="flex flex-1 flex-col gap-1">
+    <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="route">Parcours</FormLabel>
       <select
         id="route"
         name="route"
-        className="input"
+        className="input w-full min-w-0"
         value={value.id}
         onChange={(event) => {
           const chosen = routes.find((route) => route.id === event.target.value);
@@ -183,6 +183,7 @@ export function RowersField({
   errorMessage?: string;
 }) {
   const [typed, setTyped] = useState('');
+  const [menuOpen, setMenuOpen] = useState(false);
   const options = useMemo(() => rowers.map((rower) => ({ value: rower.id, label: rowerOptionLabel(rower) })), [rowers]);
   const selected = useMemo(() => values.map((chosen) => ({ value: chosen.id, label: chosen.name })), [values]);
   // The select may highlight and take only what the menu draws: the first five not yet chosen. Fresh
@@ -210,6 +211,12 @@ export function RowersField({
         filterOption={null}
         inputValue={typed}
         onInputChange={(text) => setTyped(text)}
+        onMenuOpen={() => setMenuOpen(true)}
+        onMenuClose={() => setMenuOpen(false)}
+        // With nothing to choose, the select lets Enter through, and it would submit the start.
+        onKeyDown={(event) => {
+          if (event.key === 'Enter' && menuOpen && offered.length === 0) event.preventDefault();
+        }}
         closeMenuOnSelect
         maxMenuHeight={208}
         components={{ MenuList: LimitedMenuList }}
@@ -233,7 +240,7 @@ export function StartDateTimeField({
   errorMessage?: string;
 }) {
   return (
-    <div className="flex flex-1 flex-col gap-1">
+    <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="startDateTime">Date et heure du début</FormLabel>
       <input
         id="startDateTime"
@@ -267,7 +274,7 @@ export function DurationField({
   errorMessage?: string;
 }) {
   return (
-    <div className="flex flex-1 flex-col gap-1">
+    <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="estimatedEndDateTime">Durée estimée</FormLabel>
       <select
         id="estimatedEndDateTime"

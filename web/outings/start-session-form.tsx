@@ -139,7 +139,13 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
   return (
     <Form {...form}>
       {overlay}
-      <form className="flex flex-col gap-4" onSubmit={onSubmit} noValidate aria-label="Commencer une sortie">
+      <form
+        className="flex flex-col gap-4"
+        onSubmit={onSubmit}
+        noValidate
+        aria-label="Commencer une sortie"
+        inert={alert !== null}
+      >
         <div className="flex flex-row gap-4">
           <FormField
             control={form.control}

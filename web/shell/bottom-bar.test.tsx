@@ -90,8 +90,8 @@ describe('product button', () => {
     renderWithHosts(<MenuBar />);
     const menu = await openMenu();
     expect(menu).toHaveTextContent('Zoom 100%');
-    await userEvent.click(screen.getByRole('button', { name: '+' }));
-    await userEvent.click(screen.getByRole('button', { name: '+' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Agrandir le zoom' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Agrandir le zoom' }));
     expect(screen.getByRole('dialog')).toHaveTextContent('Zoom 113%');
     expect(localStorage.getItem('zoomLevel')).toBe('18px');
   });

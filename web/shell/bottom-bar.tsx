@@ -69,13 +69,13 @@ function ProductMenu({ onClose }: { onClose: () => void }) {
           </span>
         </button>
       </PopoverTrigger>
-      <PopoverContent className="flex w-48 flex-col gap-2 p-2">
+      <PopoverContent aria-label="Menu de l'application" className="flex w-48 flex-col gap-2 p-2">
         <div className="flex items-center rounded border border-steel-blue-100 bg-steel-blue-50 text-steel-blue-800">
-          <button type="button" className="h-8 w-8" onClick={zoomOut}>
+          <button type="button" aria-label="Réduire le zoom" className="h-8 w-8" onClick={zoomOut}>
             -
           </button>
           <span className="flex-1 text-center">{`Zoom ${zoomPercentage}%`}</span>
-          <button type="button" className="h-8 w-8" onClick={zoomIn}>
+          <button type="button" aria-label="Agrandir le zoom" className="h-8 w-8" onClick={zoomIn}>
             +
           </button>
         </div>

@@ -1,6 +1,6 @@
 // Alert, confirm and prompt dialogs that any code can open with one call and await.
 // Each host, once mounted by the root, puts its opening function into the slot of its kind.
-import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { DismissableLayer } from '@radix-ui/react-dismissable-layer';
 import { FocusScope } from '@radix-ui/react-focus-scope';
@@ -88,24 +88,50 @@ function useModalRequest<Kind extends keyof typeof slots, Request, Answer>(
 const veil = 'fixed inset-0 flex items-center justify-center bg-gray-800/50';
 const panel = 'rounded-lg bg-white p-6 shadow-lg';
 const plainButton = 'rounded px-4 py-2 font-semibold';
-const okButton = `${plainButton} bg-steel-blue-500 text-white hover:bg-steel-blue-600`;
+const okButton = `${plainButton} bg-steel-blue-550 text-white hover:bg-steel-blue-600`;
 const cancelButton = `${plainButton} bg-gray-300 text-gray-800 hover:bg-gray-400`;
+
+const ignore = (event: Event) => event.preventDefault();
+
+/**
+ * The full-window layer of the alert and the confirmation, drawn at the end of the body as the prompt
+ * is: inside the root, a modal dialog open below would take its pointer events and hide it from
+ * assistive technology. As the top layer it takes Escape from a dialog below, and answers nothing
+ * with it. It takes no focus: the focus stays where it was.
+ */
+function MessageLayer({ zIndex, message, children }: { zIndex: string; message: string; children: ReactNode }) {
+  const messageId = useId();
+  return createPortal(
+    <DismissableLayer
+      role="alertdialog"
+      aria-labelledby={messageId}
+      data-radix-aria-hidden-exclude=""
+      className={`${veil} ${zIndex}`}
+      onEscapeKeyDown={ignore}
+      onPointerDownOutside={ignore}
+      onFocusOutside={ignore}
+    >
+      <div className={`${panel} w-full max-w-sm`}>
+        <p id={messageId}>{message}</p>
+        {children}
+      </div>
+    </DismissableLayer>,
+    document.body,
+  );
+}
 
 // Stacking: the alert above the prompt, both above the confirmation, all below the toasts.
 export function AlertModalHost() {
   const { request, answer } = useModalRequest<'alert', AlertRequest, void>('alert');
   if (!request) return null;
   return (
-    <div className={`${veil} z-[10002]`}>
-      <div className={`${panel} w-full max-w-sm`}>
-        <p>{request.message}</p>
-        <div className="mt-4 flex justify-end">
-          <button type="button" className={okButton} onClick={() => answer()}>
-            OK
-          </button>
-        </div>
+    <MessageLayer zIndex="z-[10002]" message={request.message}>
+      <div className="mt-4 flex justify-end">
+        <button type="button" className={okButton} onClick={() => answer()}>
+          OK
+        </button>
       </div>
-    </div>
+    </MessageLayer>
   );
 }
 
@@ -113,19 +139,16 @@ export function ConfirmModalHost() {
   const { request, answer } = useModalRequest<'confirm', ConfirmRequest, boolean>('confirm');
   if (!request) return null;
   return (
-    <div className={`${veil} z-[10000]`}>
-      <div className={`${panel} w-full max-w-sm`}>
-        <p>{request.message}</p>
-        <div className="mt-4 flex justify-end gap-2">
-          <button type="button" className={cancelButton} onClick={() => answer(false)}>
-            Cancel
-          </button>
-          <button type="button" className={okButton} onClick={() => answer(true)}>
-            OK
-          </button>
-        </div>
+    <MessageLayer zIndex="z-[10000]" message={request.message}>
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={cancelButton} onClick={() => answer(false)}>
+          Cancel
+        </button>
+        <button type="button" className={okButton} onClick={() => answer(true)}>
+          OK
+        </button>
       </div>
-    </div>
+    </MessageLayer>
   );
 }
 
@@ -133,8 +156,6 @@ function masksInput(message: string): boolean {
   const lower = message.toLowerCase();
   return lower.includes('mot de passe') || lower.includes('password');
 }
-
-const ignore = (event: Event) => event.preventDefault();
 
 /**
  * The prompt owns the keyboard while it is open, over any dialog: its focus scope pauses the one of
@@ -171,6 +192,7 @@ export function PromptModalHost() {
         role="dialog"
         aria-modal="true"
         aria-labelledby={headingId}
+        data-radix-aria-hidden-exclude=""
         className={`${veil} z-[10001] backdrop-blur-sm`}
         onEscapeKeyDown={ignore}
         onPointerDownOutside={ignore}

@@ -11,5 +11,12 @@ export const toast = {
 };
 
 export function Toaster() {
-  return createElement(SonnerToaster, { position: 'bottom-center', closeButton: true, richColors: true });
+  return createElement(SonnerToaster, {
+    position: 'bottom-center',
+    closeButton: true,
+    richColors: true,
+    // Sonner's own names are English: the region with its shortcut, and each close button.
+    customAriaLabel: 'Notifications (Alt+T)',
+    toastOptions: { closeButtonAriaLabel: 'Fermer la notification' },
+  });
 }

@@ -13,7 +13,8 @@ export function StatisticsTable<K extends string>({ headers, stats }: Statistics
   const keys = Object.keys(headers) as K[];
   const cell = 'border border-gray-300 px-3 py-1 text-left first:border-l-0 last:border-r-0';
   return (
-    <div className="max-h-[32rem] overflow-auto rounded-md border border-gray-300">
+    // Focusable, so that a keyboard scrolls a table that holds no control.
+    <div tabIndex={0} className="max-h-[32rem] overflow-auto rounded-md border border-gray-300">
       <table className="w-full border-collapse">
         <thead>
           <tr>

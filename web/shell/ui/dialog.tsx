@@ -80,9 +80,15 @@ interface DialogContentProps {
   subtitle?: ReactNode;
   className?: string;
   children?: ReactNode;
+  /** False while the dialog must stay: Escape and the close control do nothing. */
+  dismissible?: boolean;
 }
 
-export function DialogContent({ title = 'Title', subtitle, className, children }: DialogContentProps) {
+/** An open list inside the dialog (a searchable select's menu) folds on Escape by itself. */
+const isInOpenList = (target: EventTarget | null) =>
+  target instanceof Element && target.closest('[aria-expanded="true"]') !== null;
+
+export function DialogContent({ title = 'Title', subtitle, className, children, dismissible = true }: DialogContentProps) {
   const keepOpen = (event: Event) => event.preventDefault();
   return (
     <DialogPortal>
@@ -91,6 +97,9 @@ export function DialogContent({ title = 'Title', subtitle, className, children }
         onPointerDownOutside={keepOpen}
         onInteractOutside={keepOpen}
         onFocusOutside={keepOpen}
+        onEscapeKeyDown={(event) => {
+          if (!dismissible || isInOpenList(event.target)) event.preventDefault();
+        }}
         {...(subtitle === undefined ? { 'aria-describedby': undefined } : {})}
         className={mergeClassNames(
           'position-centered dialog-animation fixed z-50 w-[48rem] max-w-[calc(100vw-4rem)] max-h-[calc(100vh-4rem)]',
@@ -105,7 +114,10 @@ export function DialogContent({ title = 'Title', subtitle, className, children }
               <DialogTitle>{title}</DialogTitle>
               {subtitle !== undefined && <DialogDescription>{subtitle}</DialogDescription>}
             </div>
-            <DialogClose className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100">
+            <DialogClose
+              disabled={!dismissible}
+              className="rounded-sm border border-white/10 bg-white/5 p-2 opacity-90 hover:opacity-100 disabled:cursor-not-allowed disabled:opacity-50"
+            >
               <CrossIcon />
               <span className="sr-only">Close</span>
             </DialogClose>

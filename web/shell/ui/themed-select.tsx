@@ -1,8 +1,31 @@
 // The searchable select with the app's two fixed settings: no placeholder, a grey border.
 // Everything else (single or multiple choice, options, value, menu parts) is the caller's.
-import Select, { type GroupBase, type Props, type StylesConfig } from 'react-select';
+import Select, {
+  components as selectParts,
+  type GroupBase,
+  type MultiValueRemoveProps,
+  type Props,
+  type StylesConfig,
+} from 'react-select';
+import { frenchLiveMessages, frenchResultCount, removeLabel } from './select-messages';
 
 const BORDER = 'rgb(75 85 99)';
+
+/**
+ * Whether the main pointer is a finger. The select's own test (can a touch event be made?) is true in
+ * WebKitGTK on any desktop, so it would blur its input after each choice, as for a phone's keyboard,
+ * and the next name typed would go nowhere.
+ */
+function hasCoarsePointer(): boolean {
+  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia('(pointer: coarse)').matches;
+}
+
+function FrenchMultiValueRemove<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(
+  props: MultiValueRemoveProps<Option, IsMulti, Group>,
+) {
+  const label = props.selectProps.getOptionLabel(props.data);
+  return <selectParts.MultiValueRemove {...props} innerProps={{ ...props.innerProps, 'aria-label': removeLabel(label) }} />;
+}
 
 export function ThemedSelect<Option, IsMulti extends boolean = false, Group extends GroupBase<Option> = GroupBase<Option>>(
   props: Props<Option, IsMulti, Group>,
@@ -22,5 +45,17 @@ export function ThemedSelect<Option, IsMulti extends boolean = false, Group exte
       'input:focus, input[type]:focus': { boxShadow: 'none' },
     }),
   };
-  return <Select<Option, IsMulti, Group> {...props} placeholder="" styles={styles} />;
+  const coarse = hasCoarsePointer();
+  return (
+    <Select<Option, IsMulti, Group>
+      blurInputOnSelect={coarse}
+      captureMenuScroll={!coarse}
+      ariaLiveMessages={frenchLiveMessages<Option, IsMulti, Group>()}
+      screenReaderStatus={frenchResultCount}
+      {...props}
+      components={{ MultiValueRemove: FrenchMultiValueRemove, ...props.components }}
+      placeholder=""
+      styles={styles}
+    />
+  );
 }
