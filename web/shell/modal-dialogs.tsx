@@ -106,6 +106,9 @@ function MessageLayer({ zIndex, message, children }: { zIndex: string; message: 
       role="alertdialog"
       aria-labelledby={messageId}
       data-radix-aria-hidden-exclude=""
+      // A modal dialog opened after it (by keyboard, under the veil) is a higher layer, which would turn
+      // this one's pointer events off with the rest of the page.
+      style={{ pointerEvents: 'auto' }}
       className={`${veil} ${zIndex}`}
       onEscapeKeyDown={ignore}
       onPointerDownOutside={ignore}

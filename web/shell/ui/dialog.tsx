@@ -20,8 +20,20 @@ interface DialogProps {
   children?: ReactNode;
 }
 
-export function Dialog({ modal = true, ...props }: DialogProps) {
-  return <DialogPrimitive.Root modal={modal} {...props} />;
+/**
+ * An open list inside the dialog (a searchable select's menu) folds on Escape by itself. The dialog
+ * hears Escape first, and must leave the key unmarked for the list, so it ignores the request instead.
+ */
+const isInOpenList = (element: Element | null) => element?.closest('[aria-expanded="true"]') != null;
+
+export function Dialog({ modal = true, onOpenChange, ...props }: DialogProps) {
+  const change = onOpenChange
+    ? (open: boolean) => {
+        if (!open && isInOpenList(document.activeElement)) return;
+        onOpenChange(open);
+      }
+    : undefined;
+  return <DialogPrimitive.Root modal={modal} onOpenChange={change} {...props} />;
 }
 
 export const DialogTrigger = DialogPrimitive.Trigger;
@@ -84,10 +96,6 @@ interface DialogContentProps {
   dismissible?: boolean;
 }
 
-/** An open list inside the dialog (a searchable select's menu) folds on Escape by itself. */
-const isInOpenList = (target: EventTarget | null) =>
-  target instanceof Element && target.closest('[aria-expanded="true"]') !== null;
-
 export function DialogContent({ title = 'Title', subtitle, className, children, dismissible = true }: DialogContentProps) {
   const keepOpen = (event: Event) => event.preventDefault();
   return (
@@ -98,7 +106,7 @@ export function DialogContent({ title = 'Title', subtitle, className, children, 
         onInteractOutside={keepOpen}
         onFocusOutside={keepOpen}
         onEscapeKeyDown={(event) => {
-          if (!dismissible || isInOpenList(event.target)) event.preventDefault();
+          if (!dismissible) event.preventDefault();
         }}
         {...(subtitle === undefined ? { 'aria-describedby': undefined } : {})}
         className={mergeClassNames(

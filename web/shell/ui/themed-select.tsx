@@ -1,8 +1,10 @@
 // The searchable select with the app's two fixed settings: no placeholder, a grey border.
 // Everything else (single or multiple choice, options, value, menu parts) is the caller's.
+import { useRef } from 'react';
 import Select, {
   components as selectParts,
   type GroupBase,
+  type SelectInstance,
   type MultiValueRemoveProps,
   type Props,
   type StylesConfig,
@@ -46,13 +48,21 @@ export function ThemedSelect<Option, IsMulti extends boolean = false, Group exte
     }),
   };
   const coarse = hasCoarsePointer();
+  const select = useRef<SelectInstance<Option, IsMulti, Group>>(null);
   return (
     <Select<Option, IsMulti, Group>
+      ref={select}
       blurInputOnSelect={coarse}
       captureMenuScroll={!coarse}
       ariaLiveMessages={frenchLiveMessages<Option, IsMulti, Group>()}
       screenReaderStatus={frenchResultCount}
       {...props}
+      onKeyDown={(event) => {
+        props.onKeyDown?.(event);
+        // A dialog around the select hears Escape first and marks it handled, and the select then
+        // ignores it; the dialog stays open for an open menu, which is folded here instead.
+        if (event.key === 'Escape' && event.defaultPrevented && select.current?.props.menuIsOpen) select.current.onMenuClose();
+      }}
       components={{ MultiValueRemove: FrenchMultiValueRemove, ...props.components }}
       placeholder=""
       styles={styles}
