@@ -173,7 +173,7 @@ describe('the end dialog', () => {
     const description = dialog.getByPlaceholder("Décrivez l'incident qui a eu lieu...");
     await description.fill('Dérive abîmée');
 
-    const box = checkbox.locator('xpath=ancestor::div[contains(@class, "border")][1]');
+    const box = checkbox.locator('xpath=ancestor::*[contains(@class, "bg-gray-50")][1]');
     const { width, height } = (await box.boundingBox())!;
     for (const position of [
       { x: 4, y: height - 4 },
