@@ -1,4 +1,5 @@
-// The end dialog: validation, the answers of the logbook shown to the user, and a double submit.
+// The end dialog: validation, the answers of the logbook shown to the user, a double submit, and an end
+// that stays until it is saved.
 // The logbook is faked at the repository's edge; the stores are the real ones.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, screen, within } from '@testing-library/react';
@@ -11,7 +12,7 @@ import type { Session } from '@/model/types';
 import { SessionDatabaseRepository } from '@/database/session-database-repository';
 import { sessionHistoryRepository } from '@/database/session-history-repository';
 import { Toaster } from '@/shell/toast';
-import { EndSessionDialog } from './end-session-dialog';
+import { EndSessionDialog, EndSessionForm } from './end-session-dialog';
 
 const NOW = new Date(2024, 2, 17, 10, 42, 10);
 
@@ -152,5 +153,35 @@ describe('EndSessionDialog', () => {
     await act(async () => answer(ok(null)));
     await screen.findByText('La fin de la sortie a bien été enregistrée');
     expect(save).toHaveBeenCalledTimes(1);
+  });
+
+  it('cannot be dismissed while its end is saved, and a second form of the same session ends nothing meanwhile', async () => {
+    let answer: (value: ReturnType<typeof ok<null>>) => void = () => {};
+    const save = vi
+      .spyOn(SessionDatabaseRepository.prototype, 'saveSessions')
+      .mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    const { user, dialog } = renderDialog();
+    await user.type(endField(dialog), '2024-03-17T10:00');
+    await user.click(submit(dialog));
+    await vi.waitFor(() => expect(save).toHaveBeenCalledTimes(1));
+
+    expect(within(dialog).getByRole('button', { name: 'Annuler' })).toBeDisabled();
+    expect(within(dialog).getByRole('button', { name: 'Close' })).toBeDisabled();
+    await user.keyboard('{Escape}');
+    expect(setIsOpen).not.toHaveBeenCalled();
+
+    const other = render(<EndSessionForm session={session} afterSubmit={() => {}} afterCancel={() => {}} />);
+    // Beside the modal dialog, which turns the page's pointer events off; it repeats the first's ids,
+    // so its field is found by name.
+    const beside = userEvent.setup({ pointerEventsCheck: 0 });
+    await beside.type(other.container.querySelector<HTMLInputElement>('input[name="endDateTime"]')!, '2024-03-17T11:00');
+    await beside.click(within(other.container).getByRole('button', { name: 'Terminer la sortie' }));
+    expect(save).toHaveBeenCalledTimes(1);
+
+    await act(async () => answer(ok(null)));
+    await screen.findByText('La fin de la sortie a bien été enregistrée');
+    expect(setIsOpen).toHaveBeenCalledWith(false);
+    expect(save).toHaveBeenCalledTimes(1);
+    expect(save.mock.calls[0][0][0]).toMatchObject({ endDateTime: new Date(2024, 2, 17, 10, 0).toISOString() });
   });
 });
