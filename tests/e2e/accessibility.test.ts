@@ -231,3 +231,33 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     expectNoViolations();
   });
 });
+
+describe('assistive texts', () => {
+  it('are French in the rowers field, on its chips, in the toasts and on the zoom buttons', async () => {
+    app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
+    const { page } = app;
+    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    const live = start.locator('[aria-live]');
+    await start.getByLabel('Rameurs').fill('br');
+    await expect.poll(() => live.textContent()).toMatch(/1 résultat disponible pour la recherche br\./);
+    expect(await live.textContent()).toContain('Utilisez Haut et Bas pour parcourir les options');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => live.textContent()).toContain('option Bruno (J14 - Loisir) choisie.');
+    await start.getByRole('button', { name: 'Retirer Bruno (J14 - Loisir)' }).click();
+    await expect.poll(() => live.textContent()).toContain('option Bruno (J14 - Loisir) retirée.');
+    await start.getByRole('button', { name: 'Close' }).click();
+
+    await onWater(page).getByRole('button', { name: /^Double/ }).click();
+    const end = page.getByRole('dialog', { name: 'Terminer une sortie' });
+    await end.getByRole('button', { name: 'Maintenant !' }).click();
+    await end.getByRole('button', { name: 'Terminer la sortie' }).click();
+    const toasts = page.getByRole('region', { name: 'Notifications (Alt+T)' });
+    await toasts.getByText('La fin de la sortie a bien été enregistrée').waitFor();
+    await toasts.getByRole('button', { name: 'Fermer la notification' }).click();
+
+    await page.getByRole('button', { name: /Logbook v/ }).click();
+    const menu = page.getByRole('dialog', { name: "Menu de l'application" });
+    for (const name of ['Réduire le zoom', 'Agrandir le zoom']) await menu.getByRole('button', { name }).waitFor();
+  });
+});

@@ -125,6 +125,9 @@ describe.each(sizes)('long texts at $name', { timeout: 120_000 }, ({ viewport, z
     await dialog.getByLabel('Commentaire').fill(longWord);
     expect(await stickingOut(dialog)).toEqual([]);
     expect(await dialog.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+    // What a field or a chip cuts is whole under the pointer.
+    expect(await dialog.getByLabel('Bateau', { exact: true }).getAttribute('title')).toBe(longBoat);
+    expect(await dialog.getByTitle(`${longRower} (Senior - Compétiteur)`, { exact: true }).count()).toBe(1);
   });
 
   it('keep "Exporter" and the incidents panel of the logbook in the window past a 200-letter word', async () => {

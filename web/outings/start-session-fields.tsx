@@ -72,6 +72,7 @@ export function BoatField({
         id="boat"
         name="boats"
         className="input w-full min-w-0"
+        title={boatEntryName(value)}
         value={value.id}
         onChange={(event) => {
           const chosen = boats.find((boat) => boat.id === event.target.value);

@@ -4,6 +4,7 @@ import { useRef } from 'react';
 import Select, {
   components as selectParts,
   type GroupBase,
+  type MultiValueGenericProps,
   type SelectInstance,
   type MultiValueRemoveProps,
   type Props,
@@ -27,6 +28,16 @@ function FrenchMultiValueRemove<Option, IsMulti extends boolean, Group extends G
 ) {
   const label = props.selectProps.getOptionLabel(props.data);
   return <selectParts.MultiValueRemove {...props} innerProps={{ ...props.innerProps, 'aria-label': removeLabel(label) }} />;
+}
+
+/** A chip too narrow for its label cuts it: the whole label shows under the pointer. */
+function TitledMultiValueLabel<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(
+  props: MultiValueGenericProps<Option, IsMulti, Group>,
+) {
+  const label = props.selectProps.getOptionLabel(props.data);
+  // The select types the label's props narrowly; they reach its element whole.
+  const innerProps = { ...props.innerProps, title: label } as MultiValueGenericProps<Option, IsMulti, Group>['innerProps'];
+  return <selectParts.MultiValueLabel {...props} innerProps={innerProps} />;
 }
 
 export function ThemedSelect<Option, IsMulti extends boolean = false, Group extends GroupBase<Option> = GroupBase<Option>>(
@@ -63,7 +74,7 @@ export function ThemedSelect<Option, IsMulti extends boolean = false, Group exte
         // ignores it; the dialog stays open for an open menu, which is folded here instead.
         if (event.key === 'Escape' && event.defaultPrevented && select.current?.props.menuIsOpen) select.current.onMenuClose();
       }}
-      components={{ MultiValueRemove: FrenchMultiValueRemove, ...props.components }}
+      components={{ MultiValueLabel: TitledMultiValueLabel, MultiValueRemove: FrenchMultiValueRemove, ...props.components }}
       placeholder=""
       styles={styles}
     />
