@@ -112,6 +112,17 @@ describe.each(sizes)('long texts at $name', { timeout: 120_000 }, ({ viewport, z
       [available, onWater].map((panel) => panel.locator('header').evaluate((el) => el.getBoundingClientRect().height)),
     );
     expect(headerHeights[0]).toBe(headerHeights[1]);
+    // A title is cut only once the search field beside it is down to its least, and is whole in its tooltip.
+    for (const [panel, title] of [
+      [available, 'Bateaux disponibles'],
+      [onWater, "Bateaux en cours d'utilisation"],
+    ] as const) {
+      const heading = panel.getByRole('heading', { name: title });
+      expect(await heading.getAttribute('title')).toBe(title);
+      const cut = await heading.locator('span').evaluate((el) => el.scrollWidth > el.clientWidth);
+      const searchWidth = (await panel.getByPlaceholder('Rechercher un bateau...').boundingBox())!.width;
+      if (cut) expect(searchWidth).toBeCloseTo(6 * (parseFloat(zoom) || 16), 0);
+    }
     // The coach's note is cut to one line, and read whole under the pointer.
     expect(await page.getByRole('button', { name: /^Note du coach/ }).getAttribute('title')).toBe(`Attention : ${longWord}`);
 

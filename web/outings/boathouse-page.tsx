@@ -244,9 +244,10 @@ export function BoatPanelFrame({
   const searchId = `search-${label.replace(/\W+/g, '-')}`;
   return (
     <section aria-label={label} className="flex min-h-0 min-w-0 flex-1 flex-col overflow-hidden rounded border bg-white">
-      {/* One line in both panels, whatever the width: the search field gives way first, then the title. */}
+      {/* One line in both panels, whatever the width: the search field gives way first, down to 6rem
+          (the 7rem are that and the gap), then the title. */}
       <header className="flex flex-row items-center justify-between gap-4 bg-steel-blue-800 px-4 py-2 text-white">
-        <h2 className="flex min-w-0 flex-row items-center gap-2 font-medium" title={label}>
+        <h2 className="flex max-w-[calc(100%-7rem)] shrink-0 flex-row items-center gap-2 font-medium" title={label}>
           {icon}
           <span className="truncate">{label}</span>
         </h2>
@@ -256,7 +257,7 @@ export function BoatPanelFrame({
         <input
           id={searchId}
           type="text"
-          className="input w-64 min-w-[6rem] shrink-[100] py-1 text-gray-900"
+          className="input w-64 min-w-[6rem] py-1 text-gray-900"
           placeholder="Rechercher un bateau..."
           value={search}
           onChange={(event) => setSearch(event.target.value)}
