@@ -142,7 +142,12 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByRole('button', { name: /Logbook v/ }).click();
     await page.getByRole('dialog').filter({ hasText: 'Zoom' }).waitFor();
     await scan(page, 'product menu');
-    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: "Fermer l'application" }).click();
+    const leave = page.getByRole('alertdialog', { name: "Fermer l'application ?" });
+    await leave.waitFor();
+    await scan(page, 'leaving confirmation');
+    await leave.getByRole('button', { name: 'Annuler' }).click();
+    await leave.waitFor({ state: 'detached' });
 
     await page.getByRole('button', { name: 'Gestion' }).click();
     await page.getByRole('dialog', { name: 'Mot de passe admin' }).waitFor();
@@ -200,6 +205,10 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByText('Voulez-vous archiver le rameur', { exact: false }).waitFor();
     await scan(page, 'confirm');
     await page.getByRole('button', { name: 'Cancel', exact: true }).click();
+    await page.getByRole('button', { name: /Édition en masse/ }).click();
+    await bruno.getByLabel('Sélectionner').check();
+    await scan(page, 'bulk edit');
+    await openAndScan(page.getByRole('button', { name: 'Éditer la sélection' }), 'Mettre à jour 1 rameurs', 'bulk edit dialog');
 
     await tab('Parcours').click();
     await page.getByRole('region', { name: 'Vos parcours' }).waitFor();
