@@ -32,7 +32,15 @@ const club = (extra: Record<string, unknown> = {}) => ({
     boatTypeLevelConfigs: [],
   }),
   incidents: envelope({
-    incidents: [{ id: 'i1', message: 'Coque rayée', sessionId: 's03', datetime: '2024-03-03T10:00:00.000Z', boatId: 'boat-skiff' }],
+    incidents: [
+      {
+        id: 'i1',
+        message: 'Coque rayée',
+        sessionId: 's03',
+        datetime: '2024-03-03T10:00:00.000Z',
+        boatId: 'boat-skiff',
+      },
+    ],
   }),
   ...extra,
 });
@@ -61,11 +69,15 @@ afterEach(async () => {
 async function violations(page: Page): Promise<string[]> {
   // Wait for entrance animations: a half-faded panel has no final contrast.
   await page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+    document
+      .getAnimations()
+      .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
   );
   const results = await new AxeBuilder({ page }).analyze();
   return results.violations.flatMap((violation) =>
-    violation.nodes.map((node) => `${violation.id}: ${node.target.join(' ')} — ${node.failureSummary?.replace(/\s+/g, ' ')}`),
+    violation.nodes.map(
+      (node) => `${violation.id}: ${node.target.join(' ')} — ${node.failureSummary?.replace(/\s+/g, ' ')}`,
+    ),
   );
 }
 
@@ -106,7 +118,9 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
   it('on the boathouse page, its dialogs, the check overlay, the coach note and the product menu', async () => {
     app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
     const { page } = app;
-    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .waitFor();
     await scan(page, 'boathouse');
 
     await page.getByRole('button', { name: /Note du coach/ }).click();
@@ -114,7 +128,9 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await scan(page, 'coach note alert');
     await page.getByRole('button', { name: 'OK', exact: true }).click();
 
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
     await start.waitFor();
     await start.getByLabel('Rameurs').fill('é');
@@ -131,7 +147,9 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await start.getByRole('button', { name: 'Annuler' }).click();
     await start.waitFor({ state: 'detached' });
 
-    await onWater(page).getByRole('button', { name: /^Double/ }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Double/ })
+      .click();
     const end = page.getByRole('dialog', { name: 'Terminer une sortie' });
     await end.getByRole('button', { name: 'Terminer la sortie' }).click();
     await end.getByText('Ce champ est requis').waitFor();
@@ -197,7 +215,11 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByRole('article', { name: 'Bruno' }).waitFor();
     await scan(page, 'rowers tab');
     await openAndScan(page.getByRole('button', { name: 'Ajouter des rameurs' }), 'Ajouter des rameurs', 'add rowers');
-    await openAndScan(page.getByRole('button', { name: 'Statistiques rameurs' }), 'Statistiques rameurs', 'rower statistics');
+    await openAndScan(
+      page.getByRole('button', { name: 'Statistiques rameurs' }),
+      'Statistiques rameurs',
+      'rower statistics',
+    );
     const bruno = page.getByRole('article', { name: 'Bruno' });
     await openAndScan(bruno.getByRole('button', { name: 'Modifier' }), 'Mettre à jour Bruno', 'edit rower');
     await openAndScan(bruno.getByRole('button', { name: /Statistiques/ }), /Bruno/, 'one rower statistics');
@@ -208,7 +230,11 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByRole('button', { name: /Édition en masse/ }).click();
     await bruno.getByLabel('Sélectionner').check();
     await scan(page, 'bulk edit');
-    await openAndScan(page.getByRole('button', { name: 'Éditer la sélection' }), 'Mettre à jour 1 rameurs', 'bulk edit dialog');
+    await openAndScan(
+      page.getByRole('button', { name: 'Éditer la sélection' }),
+      'Mettre à jour 1 rameurs',
+      'bulk edit dialog',
+    );
 
     await tab('Parcours').click();
     await page.getByRole('region', { name: 'Vos parcours' }).waitFor();
@@ -218,7 +244,11 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByRole('article', { name: 'Skiff' }).waitFor();
     await scan(page, 'boats tab');
     await openAndScan(page.getByRole('button', { name: 'Ajouter des bateaux' }), 'Ajouter des bateaux', 'add boats');
-    await openAndScan(page.getByRole('button', { name: 'Statistiques bateaux' }), 'Statistiques bateaux', 'boat statistics');
+    await openAndScan(
+      page.getByRole('button', { name: 'Statistiques bateaux' }),
+      'Statistiques bateaux',
+      'boat statistics',
+    );
     const skiff = page.getByRole('article', { name: 'Skiff' });
     await openAndScan(skiff.getByRole('button', { name: 'Statistiques du bateau' }), /Skiff/, 'one boat statistics');
     await openAndScan(skiff.getByRole('button', { name: 'Niveau minimal' }), 'Gestion niveau de Skiff', 'boat level');
@@ -245,7 +275,9 @@ describe('assistive texts', () => {
   it('are French in the rowers field, on its chips, in the toasts and on the zoom buttons', async () => {
     app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
     const { page } = app;
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
     const live = start.locator('[aria-live]');
     await start.getByLabel('Rameurs').fill('br');
@@ -257,7 +289,9 @@ describe('assistive texts', () => {
     await expect.poll(() => live.textContent()).toContain('option Bruno (J14 - Loisir) retirée.');
     await start.getByRole('button', { name: 'Close' }).click();
 
-    await onWater(page).getByRole('button', { name: /^Double/ }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Double/ })
+      .click();
     const end = page.getByRole('dialog', { name: 'Terminer une sortie' });
     await end.getByRole('button', { name: 'Maintenant !' }).click();
     await end.getByRole('button', { name: 'Terminer la sortie' }).click();

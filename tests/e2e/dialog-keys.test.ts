@@ -45,7 +45,9 @@ const storedSessions = (page: Page) =>
 const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
 
 async function openStart(page: Page) {
-  await available(page).getByRole('button', { name: /^Double/ }).click();
+  await available(page)
+    .getByRole('button', { name: /^Double/ })
+    .click();
   const dialog = startDialog(page);
   await dialog.getByLabel('Rameurs').waitFor();
   return dialog;
@@ -115,7 +117,9 @@ describe('the alert over a modal dialog', () => {
     const ok = page.getByRole('button', { name: 'OK', exact: true });
     await ok.waitFor();
     // The alert takes no focus: a keyboard user can still open a boat under it.
-    await available(page).getByRole('button', { name: /^Double/ }).focus();
+    await available(page)
+      .getByRole('button', { name: /^Double/ })
+      .focus();
     await page.keyboard.press('Enter');
     await startDialog(page).getByLabel('Rameurs').waitFor();
     expect(await ok.evaluate((el) => el.closest('#root') === null)).toBe(true);
@@ -144,7 +148,9 @@ describe('the end dialog', () => {
       await route.continue();
     });
 
-    await onWater(page).getByRole('button', { name: /^Skiff/ }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
     await dialog.getByRole('button', { name: 'Maintenant !' }).click();
     await dialog.getByRole('button', { name: 'Terminer la sortie' }).click();
@@ -166,7 +172,9 @@ describe('the end dialog', () => {
   it('keeps the incident ticked and its description when the box is pressed beside its check box line', async () => {
     app = await openApp({ now, storage: storage() });
     const { page } = app;
-    await onWater(page).getByRole('button', { name: /^Skiff/ }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
     const checkbox = dialog.getByLabel('Il y a eu un incident pendant cette sortie');
     await checkbox.check();

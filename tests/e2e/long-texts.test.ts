@@ -48,7 +48,9 @@ const storage = (zoom: string) => ({
     ],
   }),
   incidents: envelope({
-    incidents: [{ id: 'i1', message: longWord, sessionId: 's1', datetime: '2024-03-03T10:00:00.000Z', boatId: 'boat-long' }],
+    incidents: [
+      { id: 'i1', message: longWord, sessionId: 's1', datetime: '2024-03-03T10:00:00.000Z', boatId: 'boat-long' },
+    ],
   }),
 });
 
@@ -124,7 +126,9 @@ describe.each(sizes)('long texts at $name', { timeout: 120_000 }, ({ viewport, z
       if (cut) expect(searchWidth).toBeCloseTo(6 * (parseFloat(zoom) || 16), 0);
     }
     // The coach's note is cut to one line, and read whole under the pointer.
-    expect(await page.getByRole('button', { name: /^Note du coach/ }).getAttribute('title')).toBe(`Attention : ${longWord}`);
+    expect(await page.getByRole('button', { name: /^Note du coach/ }).getAttribute('title')).toBe(
+      `Attention : ${longWord}`,
+    );
 
     await available.getByRole('button', { name: longBoat }).click();
     const dialog = page.getByRole('dialog', { name: 'Commencer une sortie' });

@@ -25,7 +25,8 @@ export function IncidentHistoryList() {
   const sorted = getIncidents();
   if (sorted.length === 0) return <p className="p-4 text-center">Aucun incident</p>;
   return (
-    // Focusable, so that a keyboard scrolls a list that holds no control.
+    // Focusable, so that a keyboard scrolls it: it holds no control, and WebKit makes no scroll container focusable.
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- see above
     <ul tabIndex={0} className="flex-1 overflow-y-auto">
       {sorted.map((incident) => (
         <li key={incident.id} className="flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100">

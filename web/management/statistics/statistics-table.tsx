@@ -13,7 +13,8 @@ export function StatisticsTable<K extends string>({ headers, stats }: Statistics
   const keys = Object.keys(headers) as K[];
   const cell = 'border border-gray-300 px-3 py-1 text-left first:border-l-0 last:border-r-0';
   return (
-    // Focusable, so that a keyboard scrolls a table that holds no control.
+    // Focusable, so that a keyboard scrolls it: it holds no control, and WebKit makes no scroll container focusable.
+    // eslint-disable-next-line jsx-a11y/no-noninteractive-tabindex -- see above
     <div tabIndex={0} className="max-h-[32rem] overflow-auto rounded-md border border-gray-300">
       <table className="w-full border-collapse">
         <thead>

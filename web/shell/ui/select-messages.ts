@@ -5,11 +5,11 @@ import type { AriaLiveMessages, GroupBase } from 'react-select';
 const position = <T>(list: readonly T[] | undefined, item: T) =>
   list && list.length > 0 ? `${list.indexOf(item) + 1} sur ${list.length}` : '';
 
-export function frenchLiveMessages<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(): AriaLiveMessages<
+export function frenchLiveMessages<
   Option,
-  IsMulti,
-  Group
-> {
+  IsMulti extends boolean,
+  Group extends GroupBase<Option>,
+>(): AriaLiveMessages<Option, IsMulti, Group> {
   return {
     guidance: ({ context, isSearchable, isMulti, tabSelectsValue, isInitialFocus, ...props }) => {
       switch (context) {
@@ -46,7 +46,8 @@ export function frenchLiveMessages<Option, IsMulti extends boolean, Group extend
       }
     },
     onFocus: ({ context, focused, options, label = '', selectValue, isDisabled, isSelected, isAppleDevice }) => {
-      if (context === 'value' && selectValue) return `valeur ${label} en surbrillance, ${position(selectValue, focused)}.`;
+      if (context === 'value' && selectValue)
+        return `valeur ${label} en surbrillance, ${position(selectValue, focused)}.`;
       if (context === 'menu' && isAppleDevice) {
         const status = `${isSelected ? ' choisie' : ''}${isDisabled ? ' indisponible' : ''}`;
         return `${label}${status}, ${position(options, focused)}.`;

@@ -20,29 +20,41 @@ const BORDER = 'rgb(75 85 99)';
  * and the next name typed would go nowhere.
  */
 function hasCoarsePointer(): boolean {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia('(pointer: coarse)').matches;
+  return (
+    typeof window !== 'undefined' &&
+    typeof window.matchMedia === 'function' &&
+    window.matchMedia('(pointer: coarse)').matches
+  );
 }
 
 function FrenchMultiValueRemove<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(
   props: MultiValueRemoveProps<Option, IsMulti, Group>,
 ) {
   const label = props.selectProps.getOptionLabel(props.data);
-  return <selectParts.MultiValueRemove {...props} innerProps={{ ...props.innerProps, 'aria-label': removeLabel(label) }} />;
+  return (
+    <selectParts.MultiValueRemove {...props} innerProps={{ ...props.innerProps, 'aria-label': removeLabel(label) }} />
+  );
 }
 
 /** A chip too narrow for its label cuts it: the whole label shows under the pointer. */
 function TitledMultiValueLabel<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(
   props: MultiValueGenericProps<Option, IsMulti, Group>,
 ) {
-  const label = props.selectProps.getOptionLabel(props.data);
+  const label = props.selectProps.getOptionLabel(props.data as Option);
   // The select types the label's props narrowly; they reach its element whole.
-  const innerProps = { ...props.innerProps, title: label } as MultiValueGenericProps<Option, IsMulti, Group>['innerProps'];
+  const innerProps = { ...props.innerProps, title: label } as MultiValueGenericProps<
+    Option,
+    IsMulti,
+    Group
+  >['innerProps'];
   return <selectParts.MultiValueLabel {...props} innerProps={innerProps} />;
 }
 
-export function ThemedSelect<Option, IsMulti extends boolean = false, Group extends GroupBase<Option> = GroupBase<Option>>(
-  props: Props<Option, IsMulti, Group>,
-) {
+export function ThemedSelect<
+  Option,
+  IsMulti extends boolean = false,
+  Group extends GroupBase<Option> = GroupBase<Option>,
+>(props: Props<Option, IsMulti, Group>) {
   const callerControl = props.styles?.control;
   const callerInput = props.styles?.input;
   const styles: StylesConfig<Option, IsMulti, Group> = {
@@ -72,9 +84,14 @@ export function ThemedSelect<Option, IsMulti extends boolean = false, Group exte
         props.onKeyDown?.(event);
         // A dialog around the select hears Escape first and marks it handled, and the select then
         // ignores it; the dialog stays open for an open menu, which is folded here instead.
-        if (event.key === 'Escape' && event.defaultPrevented && select.current?.props.menuIsOpen) select.current.onMenuClose();
+        if (event.key === 'Escape' && event.defaultPrevented && select.current?.props.menuIsOpen)
+          select.current.onMenuClose();
       }}
-      components={{ MultiValueLabel: TitledMultiValueLabel, MultiValueRemove: FrenchMultiValueRemove, ...props.components }}
+      components={{
+        MultiValueLabel: TitledMultiValueLabel,
+        MultiValueRemove: FrenchMultiValueRemove,
+        ...props.components,
+      }}
       placeholder=""
       styles={styles}
     />
