@@ -40,7 +40,10 @@ export function SessionHistoryPanel() {
   }
 
   return (
-    <section className="relative flex min-h-0 min-w-0 flex-1 flex-col bg-white shadow" aria-label="Historique des sorties">
+    <section
+      className="relative flex min-h-0 min-w-0 flex-1 flex-col bg-white shadow"
+      aria-label="Historique des sorties"
+    >
       <PanelHeader icon={<List aria-hidden className="h-5 w-5" />} title="Historique des sorties">
         <button
           type="button"

@@ -96,7 +96,13 @@ interface DialogContentProps {
   dismissible?: boolean;
 }
 
-export function DialogContent({ title = 'Title', subtitle, className, children, dismissible = true }: DialogContentProps) {
+export function DialogContent({
+  title = 'Title',
+  subtitle,
+  className,
+  children,
+  dismissible = true,
+}: DialogContentProps) {
   const keepOpen = (event: Event) => event.preventDefault();
   return (
     <DialogPortal>
