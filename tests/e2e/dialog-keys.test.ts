@@ -1,9 +1,13 @@
 // The start and end dialogs by keyboard and pointer in Chromium: keys meant for the rowers' menu stay
 // in it, a pending check owns the focus, the alert answers over a modal dialog, an end being saved
 // cannot be dismissed, and a press beside the incident box's check box leaves it alone.
+import { createHash } from 'node:crypto';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page, Route } from 'playwright-core';
 import { envelope, openApp, queryMainDb, type AppUnderTest } from './harness';
+
+// An onboarded club has an administrator password; these tests never ask for it.
+const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
 
 const rowers = [
   { id: 'rower-alice', name: 'Alice', category: 'Senior', type: 'competitor' },
@@ -24,7 +28,7 @@ const onTheWater = {
 };
 const storage = (coachNote = '') => ({
   'onboarding-storage': envelope({ isOnboarded: true }),
-  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes: [], rowers }, coachNote }),
+  clubOverview: envelope({ clubOverview: { club: { password: clubDigest }, boats, routes: [], rowers }, coachNote }),
   sessions: envelope({ session: [onTheWater] }),
 });
 

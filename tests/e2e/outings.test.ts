@@ -257,7 +257,7 @@ describe('damaged stored data', () => {
 
     await endSession(page, 'Quatre', (dialog) => dialog.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00'));
     await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
-    await page.getByRole('region', { name: 'Autre / Non classé' }).getByRole('button', { name: /^Quatre/ }).waitFor();
+    await page.getByRole('group', { name: 'Autre / Non classé' }).getByRole('button', { name: /^Quatre/ }).waitFor();
     expect(queryMainDb(app.host.dataDir, 'select id, start_date_time, end_date_time from session')).toEqual([
       { id: 'session-damaged', start_date_time: 'NOT_FOUND', end_date_time: '2024-03-17T09:00' },
     ]);

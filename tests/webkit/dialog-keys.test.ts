@@ -1,10 +1,14 @@
 // The rowers' field by keyboard in WebKitGTK, which the searchable select took for a touch device:
 // the field keeps the focus after each rower, Escape folds only its menu, Enter with "No options"
 // submits nothing.
+import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { envelope } from '../e2e/harness';
 import { Keys } from './webdriver';
 import { css, label, role, text, withWebKitApp } from './webkit-app';
+
+// An onboarded club has an administrator password; these tests never ask for it.
+const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
 
 const rowers = [
   { id: 'rower-alice', name: 'Alice', category: 'Senior', type: 'competitor' },
@@ -15,7 +19,10 @@ const boats = [{ id: 'boat-four', name: 'Quatre', isInMaintenance: false, type: 
 
 const storage = {
   'onboarding-storage': envelope({ isOnboarded: true }),
-  clubOverview: envelope({ clubOverview: { club: { password: '' }, boats, routes: [], rowers }, coachNote: '' }),
+  clubOverview: envelope({
+    clubOverview: { club: { password: clubDigest }, boats, routes: [], rowers },
+    coachNote: '',
+  }),
 };
 
 const focusedId = 'return document.activeElement ? document.activeElement.id : null;';
