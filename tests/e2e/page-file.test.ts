@@ -86,7 +86,7 @@ describe('page file', () => {
     const html = readFileSync(join(outDir, 'index.html'), 'utf8');
     expect(html).toMatch(/<script type="module" crossorigin src="\/assets\/index-[\w-]+\.js"><\/script>\s*<link rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css">/);
     expect(html).toContain('<link rel="icon" type="image/svg+xml" href="/favicon.svg" />');
-    expect(html).toContain('<html lang="en">');
+    expect(html).toContain('<html lang="fr">');
   });
 
   it('fetches nothing from another origin', () => {
