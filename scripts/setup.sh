@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 DEBIAN_PACKAGES=(
   build-essential cmake pkg-config ninja-build clang python3
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libbrotli-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libbenchmark-dev libcpp-httplib-dev
   chromium xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 libclang-rt-14-dev
   webkit2gtk-driver locales libreoffice-calc-nogui desktop-file-utils appstream
 )

@@ -1,3 +1,5 @@
+// The window's two origins and the matching of an address against them, to the byte.
+// No GTK here: the navigation policy and the schemes in src/shell/gtk ask these.
 #include "shell/app_address.h"
 
 namespace vantrel::shell {

@@ -1,4 +1,5 @@
-// The window's two origins, and how an address is matched against them. No GTK here.
+// The window's two origins, and how an address is matched against them.
+// No GTK here; src/shell/gtk and the dispatcher both ask it.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// One running program per user: the lock on a file in the local data folder, and the socket a later start
+// uses to bring the running window forward. No GTK here; POSIX file locks and Unix sockets only.
 #include "shell/single_instance.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The core module "window": checks the arguments of "plugin:window|close" and closes through the given way.
+// No GTK here: the window shell and the test host each hand it how a window closes.
 #include "shell/window_module.h"
 
 namespace vantrel::shell {

@@ -1,4 +1,5 @@
 // Percent-decoding under both rules for a broken escape, and the UTF-8 check every caller shares.
+// Headless; pure functions, no files.
 #include "core/text.h"
 
 #include <gtest/gtest.h>

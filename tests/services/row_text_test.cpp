@@ -1,5 +1,6 @@
 // A select's rows are written as JSON text straight from SQLite; the text must be byte for byte what a tree of
-// nlohmann::ordered_json values dumped for the same rows (the form the page has always been answered in).
+// nlohmann::ordered_json values dumped for the same rows (the form the page has always been answered in), except
+// that a number may have other digits, never more, where the library's writer was not the shortest or closest.
 // Headless; real SQLite files in a fresh temporary $APPCONFIG, read by the service and by a connection of the
 // test's own that builds the tree.
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -86,6 +89,43 @@ std::string tree_text(const fs::path& file, const std::string& sql) {
   return rows.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+bool starts_number(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+std::size_t number_end(const std::string& text, std::size_t at) {
+  while (at < text.size() && std::strchr("0123456789+-.eE", text[at]) != nullptr) ++at;
+  return at;
+}
+
+// Byte for byte, but a number of ours may have other digits, never more, when both read back as the same double.
+::testing::AssertionResult same_text(const std::string& ours, const std::string& tree) {
+  std::size_t i = 0, j = 0;
+  bool in_string = false;
+  while (i < ours.size() && j < tree.size()) {
+    if (!in_string && starts_number(ours[i]) && starts_number(tree[j])) {
+      const std::string a = ours.substr(i, number_end(ours, i) - i);
+      const std::string b = tree.substr(j, number_end(tree, j) - j);
+      if (a != b && !(a.size() <= b.size() && std::strtod(a.c_str(), nullptr) == std::strtod(b.c_str(), nullptr)))
+        return ::testing::AssertionFailure() << "number " << a << " where the tree wrote " << b << " at " << j;
+      i += a.size();
+      j += b.size();
+      continue;
+    }
+    if (ours[i] != tree[j]) return ::testing::AssertionFailure() << "texts part at byte " << j << " of the tree's";
+    if (in_string && ours[i] == '\\') {
+      if (i + 1 >= ours.size() || j + 1 >= tree.size() || ours[i + 1] != tree[j + 1])
+        return ::testing::AssertionFailure() << "escapes part at byte " << j << " of the tree's";
+      i += 2;
+      j += 2;
+      continue;
+    }
+    if (ours[i] == '"') in_string = !in_string;
+    ++i;
+    ++j;
+  }
+  if (i != ours.size() || j != tree.size()) return ::testing::AssertionFailure() << "one text is longer";
+  return ::testing::AssertionSuccess();
+}
+
 using Cell = std::variant<std::monostate, std::int64_t, double, std::string, std::vector<unsigned char>>;
 
 // Writes rows of cells into table `name` (untyped columns c0, c1...) with a connection of the test's own, so
@@ -150,7 +190,7 @@ class RowTextTest : public ::testing::Test {
   void expect_same_text(const std::string& sql) {
     auto text = service_->select("sqlite:test.db", sql, Json::array());
     ASSERT_TRUE(text.ok()) << text.error().text << " in " << sql;
-    EXPECT_EQ(text.value(), tree_text(file(), sql)) << sql;
+    EXPECT_TRUE(same_text(text.value(), tree_text(file(), sql))) << sql;
   }
 
   fs::path dir_;

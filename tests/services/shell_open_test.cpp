@@ -1,4 +1,5 @@
 // Opening links: which addresses may be opened, and that nothing else reaches the system's handler.
+// Headless; a recording opener stands in for the system's, so no browser starts.
 #include "services/shell_open/shell_open_module.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The core module "window" through the real dispatcher and grant: what it closes and what it refuses.
+// Headless; a recording close stands in for the window's.
 #include "shell/window_module.h"
 
 #include <gtest/gtest.h>

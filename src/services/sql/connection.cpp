@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -138,8 +139,9 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& value
   return {};
 }
 
-// The rows' JSON text is written straight from SQLite's values, in the very forms nlohmann::ordered_json
-// dumps the same values (numbers by its own formatter, strings escaped as it escapes them), without a tree.
+// The rows' JSON text is written straight from SQLite's values, in the forms nlohmann::ordered_json dumps the
+// same values (strings escaped as it escapes them, numbers laid out as it lays them out), without a tree. The
+// digits of a number are the standard library's shortest, which now and then are fewer than the library's own.
 
 // Appends `s` as a JSON string: quote, backslash and control characters escaped, other bytes as they are.
 // Appends nothing and answers false when `s` is not well-formed UTF-8.
@@ -185,6 +187,54 @@ bool append_json_string(std::string& out, std::string_view s) {
   return true;
 }
 
+// A finite number as the JSON library has always written it: the shortest digits that read back the same, plain
+// when the point falls from 1e-4 up to below 1e15 (whole numbers end in ".0"), else d.ddde+XX with at least two
+// exponent digits.
+void append_number(std::string& out, double value) {
+  if (std::signbit(value)) out.push_back('-');
+  value = std::fabs(value);
+  if (value == 0) {
+    out += "0.0";
+    return;
+  }
+  char text[32];  // the longest shortest form is "2.2250738585072014e-308"
+  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* const e = std::find(static_cast<const char*>(text), end, 'e');
+  char digits[20];
+  std::size_t k = 0;
+  for (const char* c = text; c != e; ++c)
+    if (*c != '.') digits[k++] = *c;
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  const std::string_view all(digits, k);
+  const int n = exponent + 1;  // the point's place after the first digit
+  if (static_cast<int>(k) <= n && n <= 15) {
+    out += all;
+    out.append(static_cast<std::size_t>(n) - k, '0');
+    out += ".0";
+  } else if (0 < n && n <= 15) {
+    out += all.substr(0, static_cast<std::size_t>(n));
+    out.push_back('.');
+    out += all.substr(static_cast<std::size_t>(n));
+  } else if (-4 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += all;
+  } else {
+    out.push_back(all[0]);
+    if (k > 1) {
+      out.push_back('.');
+      out += all.substr(1);
+    }
+    out.push_back('e');
+    out.push_back(exponent < 0 ? '-' : '+');
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) out.push_back('0');
+    char exp_digits[4];
+    out.append(exp_digits, std::to_chars(exp_digits, exp_digits + sizeof exp_digits, magnitude).ptr);
+  }
+}
+
 // A column's value by the storage class it has in this row, not by its declared type: an integer, a number
 // (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null.
 void append_column(std::string& out, sqlite3_stmt* statement, int column) {
@@ -199,8 +249,7 @@ void append_column(std::string& out, sqlite3_stmt* statement, int column) {
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, column);
       if (!std::isfinite(value)) break;
-      char digits[64];
-      out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+      append_number(out, value);
       return;
     }
     case SQLITE_TEXT: {

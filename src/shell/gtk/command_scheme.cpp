@@ -1,3 +1,5 @@
+// The "ipc" scheme: reads a command request, hands it to the dispatcher, finishes it on the main thread.
+// Needs webkit2gtk-4.1; the checks themselves live in src/shell/dispatch, which knows nothing of WebKit.
 #include "shell/gtk/command_scheme.h"
 
 #include <libsoup/soup.h>

@@ -1,4 +1,5 @@
 // The "ipc" scheme: command requests, read and handed to the dispatcher; answers come back on the main thread.
+// Needs gtk+-3.0 or webkit2gtk-4.1; nothing outside src/shell/gtk may include them.
 #pragma once
 
 #include <cstddef>

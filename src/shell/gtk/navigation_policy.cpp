@@ -1,3 +1,5 @@
+// The navigation policy: frames and new windows stay on the app origin; links elsewhere are refused.
+// Needs webkit2gtk-4.1; what counts as the app origin comes from src/shell/app_address.
 #include "shell/gtk/navigation_policy.h"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// The "vantrel" scheme: answers the page's files from the embedded table. Main thread only.
+// Needs webkit2gtk-4.1; the look-up rules live in src/context/embedded_files, which knows nothing of WebKit.
 #include "shell/gtk/page_scheme.h"
 
 #include <string>

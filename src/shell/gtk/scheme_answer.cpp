@@ -1,3 +1,5 @@
+// Finishing a URI scheme request: status, headers and a body whose bytes WebKit takes over. Main thread only.
+// Needs webkit2gtk-4.1; nothing outside src/shell/gtk may include it.
 #include "shell/gtk/scheme_answer.h"
 
 #include <libsoup/soup.h>

@@ -1,4 +1,5 @@
 // Finishing a WebKit URI scheme request with a status, headers and a body. Main thread only.
+// Needs gtk+-3.0 or webkit2gtk-4.1; nothing outside src/shell/gtk may include them.
 #pragma once
 
 #include <string>

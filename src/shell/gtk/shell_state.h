@@ -1,4 +1,5 @@
 // The running shell's state, owned by build_and_run for the life of the loop. Main thread only.
+// Needs gtk+-3.0 or webkit2gtk-4.1; nothing outside src/shell/gtk may include them.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// Test builds only: runs the probe script named by VANTREL_TEST_PROBE in the loaded page.
+// Needs webkit2gtk-4.1; the product `vantrel` is built without this file.
 #include "shell/gtk/test_hook.h"
 
 #include <fstream>

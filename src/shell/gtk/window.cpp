@@ -1,3 +1,5 @@
+// The web context and the windows: the schemes, the injected scripts and one web view per window. Main thread
+// only. Needs gtk+-3.0 and webkit2gtk-4.1; nothing outside src/shell/gtk may include them.
 #include "shell/gtk/window.h"
 
 #include <algorithm>

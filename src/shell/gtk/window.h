@@ -1,4 +1,5 @@
 // The web context and the windows: one GTK window with its web view per configured window. Main thread only.
+// Needs gtk+-3.0 or webkit2gtk-4.1; nothing outside src/shell/gtk may include them.
 #pragma once
 
 #include <filesystem>
