@@ -6,32 +6,18 @@
 #include <filesystem>
 #include <future>
 
-#include "services/sql/sql_module.h"
+#include "support/sql_world.h"
 #include "shell/dispatch.h"
 
 namespace {
 
 using namespace vantrel;
 
-struct Bench {
-  context::PermissionAuthority authority{context::permission_manifests(), context::command_grant()};
-  shell::ModuleRegistry modules;
-  std::filesystem::path folder;
-
-  Bench() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl;
-    auto sql = services::sql::make_sql_module(folder, services::sql::program_host_migrations(), {});
-    (void)sql->setup();
-    modules.add(sql);
+struct Bench : testing_support::SqlWorld {
+  Bench() : SqlWorld("vantrel-bench") {
     send("load", R"({"db":"sqlite:main.db"})");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE texts AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE rows(id INTEGER PRIMARY KEY, boat TEXT, start TEXT, minutes REAL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO rows(boat, start, minutes) SELECT 'boat-' || i, '2024-03-17T09:05', i * 1.5 FROM n","values":[]})j");
-  }
-  ~Bench() {
-    for (const auto& m : modules.modules()) m->exit();
-    std::filesystem::remove_all(folder);
   }
 
   shell::Request request(const std::string& command, std::string body) const {
@@ -47,7 +33,7 @@ struct Bench {
 
   shell::Answer send(const shell::Request& r) {
     std::promise<shell::Answer> done;
-    shell::dispatch(r, shell::Context{"bench-key", "vantrel://localhost", &authority, &modules},
+    shell::dispatch(r, context("bench-key", "vantrel://localhost"),
                     [&](shell::Answer a) { done.set_value(std::move(a)); });
     return done.get_future().get();
   }

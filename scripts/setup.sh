@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
-  build-essential cmake pkg-config ninja-build clang python3
+  build-essential cmake pkg-config ninja-build clang clang-format clang-tidy python3
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libbrotli-dev libssl-dev
   libgtest-dev libbenchmark-dev libcpp-httplib-dev
   chromium xvfb xauth x11-utils imagemagick fonts-dejavu-core sqlite3 libclang-rt-14-dev
@@ -49,5 +49,6 @@ if [[ $(cat "$npm_stamp" 2>/dev/null) != "$npm_key" ]]; then
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTREL_WARNINGS_AS_ERRORS="${VANTREL_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -60,14 +60,17 @@ target_link_libraries(vantrel_startup PUBLIC vantrel_startup_core vantrel_contex
 # The permission tables come from the bridge's fragment (names resolve once every fragment is read).
 target_link_libraries(vantrel_context PUBLIC vantrel_permissions)
 
-# --- The program: host modules, setup hook, the GTK window shell, the executable ---------------------------------
+# --- The program's assembly: host modules in their order and the setup hook, for any shell (no GTK) ---------------
+add_library(vantrel_assembly STATIC ${CMAKE_SOURCE_DIR}/src/lib/host_modules.cpp)
+target_link_libraries(vantrel_assembly PUBLIC vantrel_startup vantrel_host_services vantrel_sql)
+
+# --- The program: the assembly in the GTK window shell, the executable -------------------------------------------
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/main.cpp
   ${CMAKE_SOURCE_DIR}/src/lib/program.cpp
-  ${CMAKE_SOURCE_DIR}/src/lib/host_modules.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/window_shell.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/window.cpp
@@ -76,12 +79,11 @@ set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/command_scheme.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/navigation_policy.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/engine_environment.cpp)
-set(VANTREL_DESKTOP_LIBS vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
+set(VANTREL_DESKTOP_LIBS vantrel_assembly vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
     PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(vantrel ${VANTREL_DESKTOP_SOURCES})
 target_link_libraries(vantrel PRIVATE ${VANTREL_DESKTOP_LIBS})
-target_compile_options(vantrel PRIVATE -Wall -Wextra)
 set_target_properties(vantrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 

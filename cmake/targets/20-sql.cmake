@@ -25,6 +25,7 @@ if(VANTREL_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/services/host_migrations_test.cpp)
   target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql PkgConfig::SQLITE3 OpenSSL::Crypto
                                           GTest::gtest GTest::gtest_main)
+  target_include_directories(vantrel_sql_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(vantrel_sql_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_sql_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS sql)
 endif()

@@ -70,17 +70,11 @@ add_library(vantrel_host_services STATIC
   ${CMAKE_SOURCE_DIR}/src/services/dialog/dialog_module.cpp)
 target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platform_files)
 
-foreach(target vantrel_permissions vantrel_bridge vantrel_platform_files vantrel_host_services)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-endforeach()
-
 # --- The loopback test host (test-only, not installed) ---------------------------------------------------------------
 if(VANTREL_TESTS)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_executable(vantrel-testhost ${CMAKE_SOURCE_DIR}/tests/testhost/testhost.cpp)
-  target_link_libraries(vantrel-testhost PRIVATE vantrel_host_services vantrel_sql vantrel_embedded
-                                                 PkgConfig::HTTPLIB Threads::Threads)
-  target_compile_options(vantrel-testhost PRIVATE -Wall -Wextra)
+  target_link_libraries(vantrel-testhost PRIVATE vantrel_assembly PkgConfig::HTTPLIB Threads::Threads)
   set_target_properties(vantrel-testhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
@@ -105,7 +99,8 @@ if(VANTREL_TESTS)
   gtest_discover_tests(vantrel_bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
 
   add_executable(vantrel_testhost_tests ${CMAKE_SOURCE_DIR}/tests/testhost/testhost_test.cpp)
-  target_link_libraries(vantrel_testhost_tests PRIVATE PkgConfig::HTTPLIB GTest::gtest GTest::gtest_main)
+  target_link_libraries(vantrel_testhost_tests PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json GTest::gtest
+                                               GTest::gtest_main)
   target_compile_definitions(vantrel_testhost_tests PRIVATE
     VANTREL_TESTHOST="$<TARGET_FILE:vantrel-testhost>"
     VANTREL_TESTHOST_FIXTURE="${CMAKE_SOURCE_DIR}/tests/testhost/fixture")
@@ -133,6 +128,7 @@ if(VANTREL_FUZZ)
     add_executable(vantrel_fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_${name}.cpp)
     target_compile_options(vantrel_fuzz_${name} PRIVATE -fsanitize=fuzzer,address -fno-omit-frame-pointer)
     target_link_options(vantrel_fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+    target_include_directories(vantrel_fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     set_target_properties(vantrel_fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
   target_link_libraries(vantrel_fuzz_request PRIVATE vantrel_host_services)
@@ -145,5 +141,6 @@ find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(vantrel_bridge_bench ${CMAKE_SOURCE_DIR}/bench/bridge_bench.cpp)
   target_link_libraries(vantrel_bridge_bench PRIVATE vantrel_bridge vantrel_sql benchmark::benchmark)
+  target_include_directories(vantrel_bridge_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(vantrel_bridge_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

@@ -61,7 +61,7 @@ std::shared_ptr<shell::ServiceModule> make_late_module(
   return std::make_shared<LateModule>(std::move(name), std::move(slot), std::move(make));
 }
 
-void add_host_modules(shell::AppBuilder& builder, std::shared_ptr<ContextSlot> slot) {
+void add_host_modules(shell::AppBuilder& builder, const std::shared_ptr<ContextSlot>& slot) {
   builder.add_module(make_late_module("fs", slot, [](const context::AppContext& app) {
     return services::fs::make_fs_module(app.authority);
   }));
@@ -76,10 +76,26 @@ void add_host_modules(shell::AppBuilder& builder, std::shared_ptr<ContextSlot> s
   builder.add_module(services::shell_open::make_shell_open_module());
 }
 
+StartupSteps program_assembly(ShellRunner run_shell) {
+  StartupSteps steps;
+  auto slot = std::make_shared<ContextSlot>();
+  steps.register_modules = [slot](shell::AppBuilder& builder) {
+    builder.setup(setup_hook());
+    add_host_modules(builder, slot);
+  };
+  steps.run_shell = [slot, run_shell = std::move(run_shell)](shell::AppBuilder builder, context::AppContext app) {
+    // The shell keeps the context for the life of its loop; the late modules read it through the slot.
+    auto held = std::make_shared<context::AppContext>(std::move(app));
+    slot->context = held.get();
+    return run_shell(std::move(builder), *held);
+  };
+  return steps;
+}
+
 shell::SetupHook setup_hook() {
   return [](shell::RunningApp& app) -> Result<void> {
     auto config = services::autostart::system_config();
-    if (app.context().package.name.size()) config.name = app.context().package.name;
+    if (!app.context().package.name.empty()) config.name = app.context().package.name;
     config.identifier = app.context().config.identifier;
     if (auto added = app.add_module(services::autostart::make_autostart_module(config)); !added) {
       std::cerr << "Failed to initialize autostart plugin: " << added.error().text << "\n";

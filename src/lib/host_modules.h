@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "context/app_context.h"
+#include "lib/startup.h"
 #include "shell/app_builder.h"
 
 namespace vantrel::lib {
@@ -23,9 +24,17 @@ std::shared_ptr<shell::ServiceModule> make_late_module(
     std::function<std::shared_ptr<shell::ServiceModule>(const context::AppContext&)> make);
 
 // Adds "fs", "dialog", "sql" (with the host migrations under "sqlite:main.db"), "shell" in this order.
-void add_host_modules(shell::AppBuilder& builder, std::shared_ptr<ContextSlot> slot);
+void add_host_modules(shell::AppBuilder& builder, const std::shared_ptr<ContextSlot>& slot);
 
 // Adds the start-at-login module once the window exists; a failure is reported on stderr and start-up goes on.
 shell::SetupHook setup_hook();
+
+// Builds a shell from the assembled builder and the context, runs it, and answers the exit code.
+using ShellRunner = std::function<int(shell::AppBuilder, context::AppContext)>;
+
+// The program as assembled for any shell: the setup hook and the host modules in their order, the compiled
+// context, and `run_shell` for the transport (the GTK window, or the loopback test host). The late modules find
+// the context once the shell is handed it.
+StartupSteps program_assembly(ShellRunner run_shell);
 
 }  // namespace vantrel::lib

@@ -1,4 +1,4 @@
-// The program's own start-up steps: its host modules, its setup hook and the GTK window shell.
+// The program's own start-up steps: its assembly run in the GTK window shell.
 // No GTK here; src/shell/gtk holds the shell.
 #include "lib/host_modules.h"
 #include "lib/startup.h"
@@ -6,20 +6,6 @@
 
 namespace vantrel::lib {
 
-StartupSteps program_steps() {
-  StartupSteps steps;
-  auto slot = std::make_shared<ContextSlot>();
-  steps.register_modules = [slot](shell::AppBuilder& builder) {
-    builder.setup(setup_hook());
-    add_host_modules(builder, slot);
-  };
-  steps.run_shell = [slot](shell::AppBuilder builder, context::AppContext app) {
-    // The shell keeps the context for the life of the loop; the late modules read it through the slot.
-    auto held = std::make_shared<context::AppContext>(std::move(app));
-    slot->context = held.get();
-    return shell::gtk::build_and_run(std::move(builder), *held);
-  };
-  return steps;
-}
+StartupSteps program_steps() { return program_assembly(shell::gtk::build_and_run); }
 
 }  // namespace vantrel::lib

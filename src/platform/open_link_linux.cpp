@@ -10,8 +10,6 @@
 
 #include "platform/open_link.h"
 
-extern char** environ;
-
 namespace vantrel::platform {
 
 Result<void> open_link(std::string_view address) {

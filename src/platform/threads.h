@@ -11,7 +11,7 @@
 
 namespace vantrel::platform {
 
-inline constexpr std::size_t kEightMebibytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kEightMebibytes = std::size_t{8} * 1024 * 1024;
 
 // Names the calling thread (the system keeps at most 15 bytes of it on Linux). Failure is ignored: a name is
 // only for reports and debuggers. The main thread is left alone: on Linux its name is the process's name.

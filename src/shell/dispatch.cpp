@@ -387,7 +387,7 @@ Answer answer_for_reply(const CheckedCommand& command, Result<ReplyValue> reply)
   return answer;
 }
 
-void dispatch(Request request, const Context& context, std::function<void(Answer)> done) {
+void dispatch(Request request, const Context& context, const std::function<void(Answer)>& done) {
   auto checked = check_request(std::move(request), context);
   if (auto* answer = std::get_if<Answer>(&checked)) {
     done(std::move(*answer));

@@ -124,7 +124,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
 // answer: at once (before dispatch returns) for a refusal, the preflight or a wrong key, and otherwise when
 // the module replies, which may be later and on another thread. A module that throws or replies an Error is
 // answered 400 with the error's text; a success is 200 with the JSON result.
-void dispatch(Request request, const Context& context, std::function<void(Answer)> done);
+void dispatch(Request request, const Context& context, const std::function<void(Answer)>& done);
 
 // The answer to a module's reply for a checked command (used by dispatch; public for the adapters' tests).
 // JSON text is moved into the body as it stands.

@@ -168,7 +168,7 @@ vantrel::lib::StartupSteps test_steps() {
     for (auto name : {"fs", "dialog", "sql", "shell"}) builder.add_module(std::make_shared<NamedModule>(name));
   };
   steps.make_context = [] { return vantrel::context::AppContext{}; };
-  steps.run_shell = [](AppBuilder builder, vantrel::context::AppContext) {
+  steps.run_shell = [](const AppBuilder& builder, const vantrel::context::AppContext&) {
     return static_cast<int>(builder.modules().size());  // reached only with the context built
   };
   return steps;
@@ -181,7 +181,7 @@ int run_in_runtime(const vantrel::lib::StartupSteps& steps) {
 TEST(Startup, HandsTheBuilderWithItsFourModulesAndTheContextToTheShell) {
   auto steps = test_steps();
   std::vector<std::string> seen;
-  steps.run_shell = [&](AppBuilder builder, vantrel::context::AppContext) {
+  steps.run_shell = [&](const AppBuilder& builder, const vantrel::context::AppContext&) {
     seen = names_of(builder);
     EXPECT_EQ(builder.invoke_key().size(), 20u);
     return 0;
@@ -208,7 +208,7 @@ TEST(Startup, TheProcessKeepsItsNameWhileTheContextThreadHasItsOwn) {
     thread_name = name;
     return vantrel::context::AppContext{};
   };
-  steps.run_shell = [&](AppBuilder, vantrel::context::AppContext) {
+  steps.run_shell = [&](const AppBuilder&, const vantrel::context::AppContext&) {
     inside = process_name();
     return 0;
   };
@@ -242,7 +242,7 @@ TEST(StartupDeathTest, AModuleNamedCoreEndsStartUpWith101) {
 
 TEST(StartupDeathTest, AFailingShellBuildEndsWith101WithItsText) {
   auto steps = test_steps();
-  steps.run_shell = [](AppBuilder, vantrel::context::AppContext) -> int {
+  steps.run_shell = [](const AppBuilder&, const vantrel::context::AppContext&) -> int {
     throw FatalError("error while running the application: the database could not be opened");
   };
   EXPECT_EXIT(std::exit(run_in_runtime(steps)), testing::ExitedWithCode(101),

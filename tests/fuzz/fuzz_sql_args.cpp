@@ -10,33 +10,18 @@
 #include <string_view>
 
 #include "fuzz_bridge.h"
-#include "services/sql/sql_module.h"
+#include "support/sql_world.h"
 
 namespace {
 
 using namespace vantrel;
 
-struct World {
-  context::PermissionAuthority authority{context::permission_manifests(), context::command_grant()};
-  shell::ModuleRegistry modules;
-  std::filesystem::path folder;
-  World() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-fuzz-sql-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    folder = tmpl;
-    auto sql = services::sql::make_sql_module(folder, services::sql::program_host_migrations(), {});
-    if (!sql->setup()) std::abort();
-    modules.add(sql);
+struct World : testing_support::SqlWorld {
+  World() : SqlWorld("vantrel-fuzz-sql") {
     send("load", R"({"db":"sqlite:main.db"})");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE IF NOT EXISTS t(a, b TEXT, c REAL); )j"
                     R"j(INSERT INTO t VALUES (1, 'caf)j" "\xc3\xa9" R"j(', 2.5), (NULL, CAST(x'ff' AS TEXT), -0.0), )j"
                     R"j((x'00ff', 9223372036854775807, 1e308 * 10)","values":[]})j");
-  }
-
-  ~World() {
-    for (const auto& module : modules.modules()) module->exit();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
 
   shell::Answer send(const std::string& command, std::string body) {

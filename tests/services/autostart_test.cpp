@@ -7,9 +7,11 @@
 
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 
 #include "shell/dispatch.h"
+#include "support/temp_folder.h"
 
 namespace vantrel::services::autostart {
 namespace {
@@ -81,19 +83,18 @@ INSTANTIATE_TEST_SUITE_P(Entry, SwitchedOff, ::testing::ValuesIn(kEnabled),
 class StartAtLogin : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (stdfs::temp_directory_path() / "vantrel-autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    scratch_.emplace("vantrel-autostart");
+    root_ = scratch_->path();
     folder_ = root_ / "config" / "autostart";  // not there yet: enable creates it
     authority_ = std::make_shared<context::PermissionAuthority>(context::permission_manifests(),
                                                                 context::command_grant());
   }
   void TearDown() override {
     if (module_) module_->exit();
-    stdfs::remove_all(root_);
+    scratch_.reset();
   }
 
-  AutostartConfig config(std::string exe = "/opt/Vantrel/vantrel") {
+  AutostartConfig config(const std::string& exe = "/opt/Vantrel/vantrel") {
     AutostartConfig c;
     c.folder = [this]() -> Result<stdfs::path> { return folder_; };
     c.executable_path = [exe]() -> Result<stdfs::path> { return stdfs::path(exe); };
@@ -129,6 +130,7 @@ class StartAtLogin : public ::testing::Test {
 
   void write_entry(const std::string& text) { std::ofstream(folder_ / "Vantrel.desktop") << text; }
 
+  std::optional<testing_support::ScratchFolder> scratch_;
   stdfs::path root_, folder_;
   std::shared_ptr<context::PermissionAuthority> authority_;
   shell::ModuleRegistry modules_;

@@ -145,7 +145,7 @@ class FileCommands : public TempFolder {
     TempFolder::TearDown();
   }
 
-  shell::Answer send(const std::string& command, std::string body, std::vector<std::pair<std::string, std::string>> extra,
+  shell::Answer send(const std::string& command, std::string body, const std::vector<std::pair<std::string, std::string>>& extra,
                      const std::string& content_type = "application/octet-stream") {
     shell::Request r;
     r.method = "POST";
@@ -300,9 +300,8 @@ TEST(DownloadsFolder, IsReadFromUserDirsElseUnderHome) {
 }
 
 TEST(DownloadsFolder, FollowsTheEnvironment) {
-  std::string tmpl = (stdfs::temp_directory_path() / "vantrel-dirs-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  stdfs::path root = tmpl;
+  const testing_support::ScratchFolder scratch("vantrel-dirs");
+  const stdfs::path root = scratch.path();
   std::string old_home = getenv("HOME") ? getenv("HOME") : "";
   const char* old_config = getenv("XDG_CONFIG_HOME");
   std::string saved_config = old_config ? old_config : "";
@@ -319,7 +318,6 @@ TEST(DownloadsFolder, FollowsTheEnvironment) {
   setenv("HOME", old_home.c_str(), 1);
   if (old_config) setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
-  stdfs::remove_all(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "services/sql/host_migrations.h"
 #include "services/sql/sql_service.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using vantrel::services::sql::HostMigration;
@@ -33,12 +34,8 @@ std::string hex(const std::vector<unsigned char>& bytes) {
 class HostMigrationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() / ("vantrel-migr-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path main_db() const { return dir_ / "main.db"; }
 
@@ -56,7 +53,7 @@ class HostMigrationsTest : public ::testing::Test {
     sqlite3_open_v2(main_db().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     std::vector<std::string> out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) out.push_back("<error>");
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) out.emplace_back("<error>");
     while (st && sqlite3_step(st) == SQLITE_ROW) {
       const auto* text = sqlite3_column_text(st, 0);
       out.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
@@ -71,6 +68,7 @@ class HostMigrationsTest : public ::testing::Test {
     return loaded.ok() ? "" : loaded.error().text;
   }
 
+  vantrel::testing_support::ScratchFolder scratch_{"vantrel-migr"};
   fs::path dir_;
 };
 

@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "services/sql/host_migrations.h"
 #include "services/sql/sql_service.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using vantrel::services::sql::Json;
@@ -174,17 +175,11 @@ std::string quoted_name(const std::string& name) {
 class RowTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("vantrel-rowtext-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
+    dir_ = scratch_.path() / "config";
     service_ = std::make_unique<SqlService>(dir_, program_host_migrations());
     ASSERT_TRUE(service_->load("sqlite:test.db").ok());
   }
-  void TearDown() override {
-    service_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { service_.reset(); }
   fs::path file() const { return dir_ / "test.db"; }
 
   void expect_same_text(const std::string& sql) {
@@ -193,6 +188,7 @@ class RowTextTest : public ::testing::Test {
     EXPECT_TRUE(same_text(text.value(), tree_text(file(), sql))) << sql;
   }
 
+  vantrel::testing_support::ScratchFolder scratch_{"vantrel-rowtext"};
   fs::path dir_;
   std::unique_ptr<SqlService> service_;
 };
@@ -216,6 +212,7 @@ TEST_F(RowTextTest, tricky_values_and_names_are_written_as_the_tree_wrote_them) 
       std::string("\xf4\x90\x80\x80"), std::string("ok\xf0\x9f\x98"),
       std::vector<unsigned char>{}, std::vector<unsigned char>{0, 255}, std::vector<unsigned char>(300, 7)};
   std::vector<std::vector<Cell>> rows;
+  rows.reserve(values.size());
   for (const Cell& value : values) rows.push_back({value});
   insert_rows(file(), "v", rows);
 

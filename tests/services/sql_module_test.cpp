@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "services/sql/sql_module.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using vantrel::Result;
@@ -22,15 +23,12 @@ namespace {
 class SqlModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() / ("vantrel-sqlmod-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
+    dir_ = scratch_.path() / "config";  // not there yet: the module makes it
     module_ = make_sql_module(dir_, program_host_migrations(), {"sqlite:mydatabase.db"});
   }
   void TearDown() override {
     module_->exit();
     module_.reset();
-    fs::remove_all(dir_);
   }
   Result<Json> call(const std::string& command, Json args) {
     std::promise<Result<Json>> answer;
@@ -48,6 +46,7 @@ class SqlModuleTest : public ::testing::Test {
     return r.ok() ? "" : r.error().text;
   }
 
+  vantrel::testing_support::ScratchFolder scratch_{"vantrel-sqlmod"};
   fs::path dir_;
   std::shared_ptr<vantrel::shell::ServiceModule> module_;
 };
@@ -140,7 +139,7 @@ TEST_F(SqlModuleTest, replies_on_a_worker_and_handle_returns_at_once) {
   CommandInput input;
   input.command = "load";
   input.args = {{"db", "sqlite:main.db"}};
-  module_->handle(std::move(input), [&](Result<Json>) { replied_on.set_value(std::this_thread::get_id()); });
+  module_->handle(std::move(input), [&](const Result<Json>&) { replied_on.set_value(std::this_thread::get_id()); });
   EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
@@ -155,7 +154,7 @@ TEST_F(SqlModuleTest, commands_are_carried_out_in_order_of_arrival) {
     CommandInput input;
     input.command = "execute";
     input.args = {{"db", "sqlite:main.db"}, {"query", "INSERT INTO t VALUES (?)"}, {"values", Json::array({i})}};
-    module_->handle(std::move(input), [&, i](Result<Json> r) {
+    module_->handle(std::move(input), [&, i](const Result<Json>& r) {
       EXPECT_TRUE(r.ok());
       bool last = false;
       {
@@ -217,7 +216,7 @@ TEST_F(SqlModuleTest, every_queued_command_is_answered_when_the_module_goes) {
     CommandInput input;
     input.command = "select";
     input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
-    module_->handle(std::move(input), [&](Result<Json>) { ++replies; });
+    module_->handle(std::move(input), [&](const Result<Json>&) { ++replies; });
   }
   module_.reset();
   EXPECT_EQ(replies, 50);
@@ -282,9 +281,10 @@ TEST_F(SqlModuleTest, commands_arriving_from_many_threads_through_the_exit_are_e
   ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
   constexpr int kThreads = 4;
   constexpr int kEach = 150;
-  std::vector<std::atomic<int>> replies(kThreads * kEach);
+  std::vector<std::atomic<int>> replies(std::size_t{kThreads} * kEach);
   std::atomic<int> sent{0};
   std::vector<std::thread> senders;
+  senders.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     senders.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
@@ -292,7 +292,7 @@ TEST_F(SqlModuleTest, commands_arriving_from_many_threads_through_the_exit_are_e
         input.command = i % 2 ? "select" : "execute";
         input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}, {"values", Json::array()}};
         const int id = t * kEach + i;
-        module_->handle(std::move(input), [&replies, id](Result<Json>) { ++replies[id]; });
+        module_->handle(std::move(input), [&replies, id](const Result<Json>&) { ++replies[id]; });
         ++sent;
       }
     });

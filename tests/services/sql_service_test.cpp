@@ -15,6 +15,7 @@
 #include "services/sql/host_migrations.h"
 #include "services/sql/pool.h"
 #include "services/sql/sql_service.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using vantrel::Result;
@@ -27,13 +28,7 @@ using vantrel::services::sql::SqlService;
 
 namespace {
 
-fs::path fresh_dir() {
-  static std::atomic<int> counter{0};
-  auto dir = fs::temp_directory_path() /
-             ("vantrel-sql-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(dir);
-  return dir;
-}
+using vantrel::testing_support::ScratchFolder;
 
 // Reads a file with a connection of its own, outside the service.
 std::string scalar(const fs::path& file, const std::string& sql) {
@@ -57,11 +52,9 @@ std::string scalar(const fs::path& file, const std::string& sql) {
 
 class SqlServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = fresh_dir(); }
-  void TearDown() override {
-    service_.reset();
-    fs::remove_all(dir_);
-  }
+  // $APPCONFIG is not there yet: the service makes it.
+  void SetUp() override { dir_ = scratch_.path() / "config"; }
+  void TearDown() override { service_.reset(); }
   SqlService& service() {
     if (!service_) service_ = std::make_unique<SqlService>(dir_, program_host_migrations());
     return *service_;
@@ -72,17 +65,18 @@ class SqlServiceTest : public ::testing::Test {
     auto made = service().execute("sqlite:test.db", "CREATE TABLE t (" + columns + ")", Json::array());
     ASSERT_TRUE(made.ok()) << made.error().text;
   }
-  Json select(const std::string& sql, Json values = Json::array()) {
+  Json select(const std::string& sql, const Json& values = Json::array()) {
     auto rows = service().select("sqlite:test.db", sql, values);
     EXPECT_TRUE(rows.ok()) << (rows.ok() ? "" : rows.error().text);
     return rows.ok() ? Json::parse(rows.value()) : Json();
   }
-  std::string execute_error(const std::string& sql, Json values = Json::array()) {
+  std::string execute_error(const std::string& sql, const Json& values = Json::array()) {
     auto done = service().execute("sqlite:test.db", sql, values);
     EXPECT_FALSE(done.ok()) << sql;
     return done.ok() ? "" : done.error().text;
   }
 
+  ScratchFolder scratch_{"vantrel-sql"};
   fs::path dir_;
   std::unique_ptr<SqlService> service_;
 };
@@ -488,6 +482,7 @@ TEST_F(SqlServiceTest, close_without_a_string_closes_every_pool) {
 TEST_F(SqlServiceTest, commands_from_many_threads_all_complete) {
   table("n");
   std::vector<std::thread> threads;
+  threads.reserve(8);
   std::atomic<int> failures{0};
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
@@ -506,6 +501,7 @@ TEST_F(SqlServiceTest, commands_from_many_threads_all_complete) {
 
 TEST_F(SqlServiceTest, overlapping_first_loads_run_the_host_migration_once) {
   std::vector<std::thread> threads;
+  threads.reserve(8);
   std::atomic<int> failures{0};
   service();
   for (int t = 0; t < 8; ++t) {
@@ -551,7 +547,7 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
   table("n");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   const auto turn = service().take_turn();
-  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", "SELECT 1", Json::array(), true, [](Result<Json>) {}));
+  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", "SELECT 1", Json::array(), true, [](const Result<Json>&) {}));
   auto rows = service().select_in_turn("sqlite:test.db", "SELECT count(*) AS c FROM t", Json::array());
   service().end_turn();
   ASSERT_TRUE(rows.ok()) << rows.error().text;
@@ -561,8 +557,8 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
 // --- Pool -------------------------------------------------------------------------------------------------
 
 TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
-  const auto dir = fresh_dir();
-  fs::create_directories(dir);
+  const ScratchFolder scratch("vantrel-pool");
+  const fs::path dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -595,12 +591,11 @@ TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
   pool.value()->close();
   EXPECT_EQ(pool.value()->size(), 0u);
   EXPECT_EQ(pool.value()->acquire().error().text, "attempted to acquire a connection on a closed pool");
-  fs::remove_all(dir);
 }
 
 TEST(PoolTest, close_waits_for_leased_connections_and_fails_waiters) {
-  const auto dir = fresh_dir();
-  fs::create_directories(dir);
+  const ScratchFolder scratch("vantrel-pool");
+  const fs::path dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -626,12 +621,11 @@ TEST(PoolTest, close_waits_for_leased_connections_and_fails_waiters) {
   waiter.join();
   EXPECT_TRUE(closed);
   EXPECT_EQ(waiter_text, "attempted to acquire a connection on a closed pool");
-  fs::remove_all(dir);
 }
 
 TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
-  const auto dir = fresh_dir();
-  fs::create_directories(dir);
+  const ScratchFolder scratch("vantrel-pool");
+  const fs::path dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -643,12 +637,11 @@ TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
   ASSERT_TRUE(lease.ok());
   EXPECT_EQ(pool->size(), 1u);
   EXPECT_TRUE(lease.value()->run_command("SELECT 1", Json::array(), true).ok());
-  fs::remove_all(dir);
 }
 
 TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_before_it_is_handed_out) {
-  const auto dir = fresh_dir();
-  fs::create_directories(dir);
+  const ScratchFolder scratch("vantrel-pool");
+  const fs::path dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_exec(db, "CREATE TABLE t (n)", nullptr, nullptr, nullptr);
@@ -675,7 +668,6 @@ TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_befor
   { auto drop = std::move(lease).value(); }
   pool->close();
   EXPECT_EQ(scalar(dir / "p.db", "SELECT count(*) FROM t"), "0");
-  fs::remove_all(dir);
 }
 
 }  // namespace

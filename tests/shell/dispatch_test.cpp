@@ -71,7 +71,7 @@ class Bridge {
 // `depth` arrays inside one another, innermost holding 1: "[[1]]" for 2.
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
-Request valid_request(std::string path = "plugin%3Asql%7Cselect") {
+Request valid_request(const std::string& path = "plugin%3Asql%7Cselect") {
   Request r;
   r.method = "POST";
   r.path = "/" + path;
@@ -117,8 +117,9 @@ TEST_P(RefusalTable, AnswersTheRequestWithItsExactStatusAndText) {
   Answer answer = bridge.send(request);
   EXPECT_EQ(answer.status, GetParam().status);
   EXPECT_EQ(answer.body, GetParam().body);
-  if (answer.status == 400 || answer.status == 405 || answer.status == 500)
+  if (answer.status == 400 || answer.status == 405 || answer.status == 500) {
     EXPECT_EQ(header_of(answer, "Content-Type"), "text/plain; charset=utf-8");
+  }
 }
 
 const Case kRefusals[] = {
@@ -410,7 +411,7 @@ class ScriptedModule final : public ServiceModule {
 TEST(ModuleReplies, AnErrorIsAnswered400WithItsTextAsPlainText) {
   Bridge bridge;
   bridge.modules().add(std::make_shared<ScriptedModule>(
-      [](Reply reply) { reply(make_error("sql", "database sqlite:x.db not loaded")); }));
+      [](const Reply& reply) { reply(make_error("sql", "database sqlite:x.db not loaded")); }));
   Answer answer = bridge.send(valid_request());
   EXPECT_EQ(answer.status, 400);
   EXPECT_EQ(answer.body, "database sqlite:x.db not loaded");
@@ -419,7 +420,7 @@ TEST(ModuleReplies, AnErrorIsAnswered400WithItsTextAsPlainText) {
 
 TEST(ModuleReplies, AThrowingModuleIsAnsweredWithTheExceptionText) {
   Bridge bridge;
-  bridge.modules().add(std::make_shared<ScriptedModule>([](Reply) { throw std::runtime_error("boom"); }));
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply&) { throw std::runtime_error("boom"); }));
   Answer answer = bridge.send(valid_request());
   EXPECT_EQ(answer.status, 400);
   EXPECT_EQ(answer.body, "boom");
@@ -427,7 +428,7 @@ TEST(ModuleReplies, AThrowingModuleIsAnsweredWithTheExceptionText) {
 
 TEST(ModuleReplies, ASecondReplyIsDropped) {
   Bridge bridge;
-  bridge.modules().add(std::make_shared<ScriptedModule>([](Reply reply) {
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) {
     reply(Json(1));
     reply(Json(2));
   }));
@@ -438,7 +439,7 @@ TEST(ModuleReplies, ASecondReplyIsDropped) {
 TEST(ModuleReplies, AReplyFromAWorkerThreadFinishesTheRequestLater) {
   Bridge bridge;
   std::thread worker;
-  bridge.modules().add(std::make_shared<ScriptedModule>([&](Reply reply) {
+  bridge.modules().add(std::make_shared<ScriptedModule>([&](const Reply& reply) {
     worker = std::thread([reply] { reply(Json::array({Json{{"count", 3}}})); });
   }));
   std::promise<Answer> got;
@@ -451,7 +452,7 @@ TEST(ModuleReplies, AReplyFromAWorkerThreadFinishesTheRequestLater) {
 
 TEST(ModuleReplies, TextThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   Bridge bridge;
-  bridge.modules().add(std::make_shared<ScriptedModule>([](Reply reply) { reply(Json("a\xff" "b")); }));
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) { reply(Json("a\xff" "b")); }));
   Answer answer = bridge.send(valid_request());
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "\"a\xef\xbf\xbd" "b\"");
@@ -461,12 +462,12 @@ TEST(ModuleReplies, JsonTextIsAnsweredAsItStandsWithTheHeadersOfAJsonValue) {
   Bridge bridge;
   // Spaces and a number form a dump would not write, so a re-encoded text would show.
   bridge.modules().add(std::make_shared<ScriptedModule>(
-      [](Reply reply) { reply(Result<ReplyValue>(JsonText{R"([ {"a" : 1.50, "b":"\u00e9"} ])"})); }));
+      [](const Reply& reply) { reply(Result<ReplyValue>(JsonText{R"([ {"a" : 1.50, "b":"\u00e9"} ])"})); }));
   Answer text = bridge.send(valid_request());
   EXPECT_EQ(text.status, 200);
   EXPECT_EQ(text.body, R"([ {"a" : 1.50, "b":"\u00e9"} ])");
 
-  bridge.modules().add(std::make_shared<ScriptedModule>([](Reply reply) { reply(Json::array({Json{{"a", 1.5}}})); }));
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) { reply(Json::array({Json{{"a", 1.5}}})); }));
   Answer value = bridge.send(valid_request());
   EXPECT_EQ(value.body, R"([{"a":1.5}])");
   EXPECT_EQ(text.headers, value.headers);

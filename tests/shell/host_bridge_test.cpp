@@ -16,7 +16,7 @@ TEST(HostBridge, KeepsTheKeyInTheClosureAndFreezesTheGlobal) {
   EXPECT_NE(script.find("sent[\"Vantrel-Invoke-Key\"] = key;"), std::string::npos);
   EXPECT_NE(script.find("sent[\"Vantrel-Callback\"] = id();"), std::string::npos);
   EXPECT_NE(script.find("sent[\"Vantrel-Error\"] = id();"), std::string::npos);
-  EXPECT_EQ(script.find("@"), std::string::npos);  // every marker was filled
+  EXPECT_EQ(script.find('@'), std::string::npos);  // every marker was filled
 }
 
 TEST(HostBridge, EscapesValuesSoNoneCanEndTheScript) {

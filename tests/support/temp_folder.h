@@ -1,27 +1,54 @@
-// A fresh temporary folder per test, removed afterwards, with small readers for what the test left in it.
-// Header-only, for the host's GoogleTest suites.
+// Temporary folders for the host's C++ suites: a scratch folder that removes itself, and a fixture holding one
+// per test with small readers for what the test left in it. Header-only; GoogleTest and the standard library.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace vantrel::testing_support {
 
+// A new folder under the system's temporary folder, made by mkdtemp (mode 0700, a name nobody can guess), and
+// removed with all it holds when the object ends. Ends the test program when no folder can be made.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix = "vantrel-test") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    path_ = tmpl;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    scratch_.emplace();
+    root_ = scratch_->path();
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
+  void TearDown() override { scratch_.reset(); }
 
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -37,6 +64,7 @@ class TempFolder : public ::testing::Test {
     return names;
   }
 
+  std::optional<ScratchFolder> scratch_;
   std::filesystem::path root_;
 };
 

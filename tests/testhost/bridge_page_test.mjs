@@ -20,7 +20,9 @@ const served = await new Promise((ok, fail) => {
     res.setEncoding('utf8').on('data', (c) => (body += c)).on('end', () => ok(body));
   }).on('error', fail);
 });
-const key = /var key = "([^"]+)"/.exec(served)[1];
+// A JavaScript string literal, in which "<" and ">" come escaped.
+const keyLiteral = /var key = ("[^"]+")/.exec(served)[1];
+const key = JSON.parse(keyLiteral);
 let failed = false;
 const check = async (name, fn) => {
   try {
@@ -105,7 +107,7 @@ try {
   await check('a wrong key is ignored: the request ends quietly and the bridge\'s promise stays pending', async () => {
     // A second bridge, as the host builds it, but with another key and under another name.
     const script = /<script>\n([\s\S]*?var key = [\s\S]*?)<\/script>/.exec(served)[1]
-      .replace(`var key = "${key}"`, 'var key = "not-the-key"')
+      .replace(`var key = ${keyLiteral}`, 'var key = "not-the-key"')
       .replaceAll('"__VANTREL_IPC__"', '"__WRONG_KEY_IPC__"')
       .replace(/Object\.defineProperty\(window, "__VANTREL_DESKTOP__"[\s\S]*?\}\);\n/, '');
     const port = new URL(url).port;

@@ -1,5 +1,5 @@
-// The loopback test host: the app's pages at http://vantrel.localhost:PORT and the same command dispatch as
-// the window at http://ipc.localhost:PORT, with the real services on a data folder. Test-only, never installed.
+// The loopback test host: the program's own assembly (src/lib, the compiled context) behind HTTP instead of the
+// window: pages at http://vantrel.localhost:PORT, commands at http://ipc.localhost:PORT. Test-only, no GTK.
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,30 +14,30 @@
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "context/app_context.h"
 #include "context/embedded_files.h"
-#include "context/permission_authority.h"
-#include "services/autostart/autostart_module.h"
-#include "services/dialog/dialog_module.h"
-#include "services/fs/fs_module.h"
+#include "lib/host_modules.h"
+#include "lib/startup.h"
 #include "services/shell_open/shell_open_module.h"
-#include "services/sql/sql_module.h"
+#include "shell/app_builder.h"
 #include "shell/dispatch.h"
 #include "shell/host_bridge.h"
 #include "shell/window_module.h"
 
 namespace fs = std::filesystem;
 using vantrel::Result;
-using vantrel::shell::Json;
+using vantrel::context::AppContext;
+using vantrel::shell::AppBuilder;
+using vantrel::shell::ServiceModulePtr;
 
 namespace {
-
-constexpr const char* kIdentifier = "com.vantrel-app.app";
 
 struct Options {
   int port = 0;
@@ -76,23 +76,6 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-std::string random_key() {
-  std::ifstream random("/dev/urandom", std::ios::binary);
-  unsigned char bytes[16] = {};
-  random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-  if (!random) {
-    std::cerr << "vantrel-testhost: no random bytes for the invoke key\n";
-    std::exit(101);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += hex[b >> 4];
-    key += hex[b & 15];
-  }
-  return key;
-}
-
 // The page's files from a folder, with the look-up rules of the embedded table.
 vantrel::context::PageResponse serve_from_folder(const fs::path& dist, const std::string& target) {
   std::string path = vantrel::context::decode_request_path(target);
@@ -115,17 +98,229 @@ std::string host_only(const std::string& host_header) {
   return host;
 }
 
+// Signals are taken by one thread with sigwait, so stopping never runs in a signal handler. SIGUSR1 is the
+// process's own wake-up, sent once the shell has ended by itself.
+sigset_t taken_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+// The shell of the test host: what the window shell does with the builder and the context, over HTTP.
+class LoopbackShell final : public vantrel::shell::RunningApp {
+ public:
+  LoopbackShell(AppBuilder builder, AppContext app, const Options& options)
+      : builder_(std::move(builder)), app_(std::move(app)), options_(options) {}
+
+  const AppContext& context() const override { return app_; }
+
+  Result<void> add_module(ServiceModulePtr module) override {
+    vantrel::shell::check_module_name(module->name());
+    if (auto done = module->setup(); !done) {
+      registry_.mark_unavailable(std::string(module->name()));
+      return done;
+    }
+    registry_.add(module);
+    set_up_.push_back(std::move(module));
+    return {};
+  }
+
+  // Sets the modules up as the window does (its own "window" first, then the builder's, then the setup hook's),
+  // serves until stopped, and answers 0. Throws FatalError when a module's set-up or the socket fails.
+  int run();
+
+  // The modules' exit steps (SQL interrupts what runs), then the server's stop, which joins its request threads:
+  // in this order, so a request waiting on an endless statement cannot hold the stop. Once; from any thread.
+  void stop();
+
+ private:
+  void serve();
+  bool close_window(const std::string& label);
+  void exit_modules();
+  void serve_page(const httplib::Request& req, httplib::Response& res) const;
+  void serve_command(const httplib::Request& req, httplib::Response& res);
+
+  AppBuilder builder_;
+  const AppContext app_;
+  const Options options_;
+  vantrel::shell::ModuleRegistry registry_;
+  std::vector<ServiceModulePtr> set_up_;  // every module whose set-up ran, in order, for the exit steps
+  vantrel::shell::Context dispatch_context_;
+  std::string app_origin_;
+  std::string scripts_;
+  httplib::Server server_;
+  std::atomic<bool> listen_ended_{false};
+  std::atomic<bool> closed_by_page_{false};
+  std::once_flag stopped_;
+  std::once_flag exited_;
+  std::thread closer_;  // the stop asked for by the page, joined once the server has ended
+};
+
+bool LoopbackShell::close_window(const std::string& label) {
+  if (label != "main") return false;
+  if (closed_by_page_.exchange(true)) return true;
+  std::cout << "window closed" << std::endl;
+  // Let the answer go out, then stop as closing the window would; the process ends with 0.
+  closer_ = std::thread([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop();
+  });
+  return true;
+}
+
+void LoopbackShell::exit_modules() {
+  std::call_once(exited_, [this] {
+    for (const auto& module : set_up_) module->exit();
+  });
+}
+
+void LoopbackShell::stop() {
+  std::call_once(stopped_, [this] {
+    // The server's stop does nothing before it runs, and the modules are still being set up until then: a stop
+    // asked for early waits until it can take effect.
+    while (!server_.is_running() && !listen_ended_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    exit_modules();
+    server_.stop();
+  });
+}
+
+void LoopbackShell::serve_page(const httplib::Request& req, httplib::Response& res) const {
+  if (req.method != "GET" && req.method != "HEAD") {
+    res.status = 405;
+    res.set_content("only GET is served here", "text/plain; charset=utf-8");
+    return;
+  }
+  std::string target = req.target.substr(0, req.target.find_first_of("?#"));
+  vantrel::context::PageResponse page =
+      options_.dist ? serve_from_folder(*options_.dist, target)
+                    : vantrel::context::handle_page_request(vantrel::context::embedded_web_files(), target);
+  std::string body = page.body;
+  if (page.content_type.rfind("text/html", 0) == 0) body = vantrel::shell::inject_host_scripts(body, scripts_);
+  res.status = page.status;
+  res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
+  res.set_header("Access-Control-Allow-Origin", app_origin_);
+  res.set_content(body, page.content_type);
+}
+
+void LoopbackShell::serve_command(const httplib::Request& req, httplib::Response& res) {
+  vantrel::shell::Request request;
+  request.method = req.method;
+  request.path = req.target;
+  for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
+  request.body = std::move(const_cast<httplib::Request&>(req).body);  // this handler is its last reader
+  request.window_label = "main";
+  request.webview_label = "main";
+  std::promise<vantrel::shell::Answer> answered;
+  auto future = answered.get_future();
+  vantrel::shell::dispatch(std::move(request), dispatch_context_,
+                           [&answered](vantrel::shell::Answer answer) { answered.set_value(std::move(answer)); });
+  vantrel::shell::Answer answer = future.get();
+  res.status = answer.status;
+  std::string content_type;
+  for (const auto& [name, value] : answer.headers) {
+    if (name == "Content-Type") content_type = value;
+    else res.set_header(name, value);
+  }
+  if (!answer.answered) return;  // the wrong key: an empty 204 that the bridge ignores
+  if (!content_type.empty()) res.set_content(answer.body, content_type);
+}
+
+int LoopbackShell::run() {
+  try {
+    serve();
+  } catch (...) {
+    listen_ended_ = true;
+    throw;
+  }
+  listen_ended_ = true;
+  if (closer_.joinable()) closer_.join();
+  exit_modules();  // already done when a stop ended the server
+  return 0;
+}
+
+void LoopbackShell::serve() {
+  // The one window is "main"; closing it ends the process as closing the window would.
+  if (auto added = add_module(vantrel::shell::make_window_module([this](const std::string& label) {
+        return close_window(label);
+      }));
+      !added) {
+    throw vantrel::shell::FatalError("error while running the application: " + added.error().text);
+  }
+  for (const auto& module : builder_.modules()) {
+    if (auto added = add_module(module); !added) {
+      throw vantrel::shell::FatalError("error while running the application: " + added.error().text);
+    }
+  }
+  if (builder_.setup_hook()) {
+    if (auto done = builder_.setup_hook()(*this); !done) {
+      throw vantrel::shell::FatalError("Failed to setup app: " + done.error().text);
+    }
+  }
+
+  // Set before the socket is made: an answer's header and body go out at once, without a delayed ACK's wait.
+  server_.set_tcp_nodelay(true);
+  server_.set_keep_alive_max_count(10000);  // the page keeps one connection instead of a new one every 5 requests
+  // The server stops only once idle kept-alive connections time out, so a short time-out keeps exits quick.
+  server_.set_keep_alive_timeout(1);
+  const int port = options_.port == 0 ? server_.bind_to_any_port("127.0.0.1")
+                                      : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+  if (port <= 0) throw vantrel::shell::FatalError("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+  app_origin_ = "http://vantrel.localhost:" + std::to_string(port);
+  const std::string endpoint = "http://ipc.localhost:" + std::to_string(port) + "/";
+  scripts_ = vantrel::shell::host_scripts_element(builder_.invoke_key(), "main", endpoint);
+  for (const auto& module : set_up_) {
+    const std::string script = module->page_script();
+    if (!script.empty()) scripts_ += "<script>\n" + script + "</script>\n";
+  }
+  dispatch_context_ = vantrel::shell::Context{builder_.invoke_key(), app_origin_, app_.authority.get(), &registry_};
+
+  auto route = [this](const httplib::Request& req, httplib::Response& res) {
+    // Two lengths could each frame the body differently: the request is refused and its connection closed.
+    if (req.get_header_value_count("Content-Length") > 1) {
+      res.status = 400;
+      res.set_header("Connection", "close");
+      res.set_content("more than one Content-Length header", "text/plain; charset=utf-8");
+      return;
+    }
+    // Nothing is compressed on loopback: the library would otherwise Brotli-encode large answers at a cost
+    // of a second per 10,000-row select. It reads this header after the handler, from this same request.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    std::string host = host_only(req.get_header_value("Host"));
+    if (host == "vantrel.localhost") return serve_page(req, res);
+    if (host == "ipc.localhost") return serve_command(req, res);
+    res.status = 421;  // only the two loopback names are served, whatever the Host says
+    res.set_content("unknown host", "text/plain; charset=utf-8");
+  };
+  server_.Get(".*", route);
+  server_.Post(".*", route);
+  server_.Put(".*", route);
+  server_.Patch(".*", route);
+  server_.Delete(".*", route);
+  server_.Options(".*", route);
+  // A body beyond the bridge's limit is refused from its declared length, before it is buffered.
+  server_.set_payload_max_length(vantrel::shell::kMaxBodyBytes);
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&,
+                                                                        httplib::Response& res) {
+    if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    res.set_header("Access-Control-Allow-Origin", app_origin_);
+    res.set_content(vantrel::shell::refusal_text(vantrel::shell::Refusal::BodyTooLarge), "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+
+  std::cout << "listening on " << app_origin_ << "/" << std::endl;
+  server_.listen_after_bind();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = parse_options(argc, argv);
+  const Options options = parse_options(argc, argv);
 
-  // Signals are taken by one thread with sigwait, so stopping the server never runs in a signal handler.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  const sigset_t signals = taken_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   bool remove_data = false;
@@ -141,176 +336,53 @@ int main(int argc, char** argv) {
     data = tmpl;
     remove_data = true;
   }
-  // The desktop's folders, all under DIR.
+  // The desktop's folders, all under DIR; the modules make their own folders inside them.
   setenv("HOME", data.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (data / "config").c_str(), 1);
   setenv("XDG_DATA_HOME", (data / "data").c_str(), 1);
   std::error_code ec;
-  for (const fs::path& dir : {data / "config" / kIdentifier, data / "data" / kIdentifier, data / "Downloads"})
-    fs::create_directories(dir, ec);
+  for (const fs::path& dir : {data / "config", data / "data", data / "Downloads"}) fs::create_directories(dir, ec);
   if (ec) {
     std::cerr << "vantrel-testhost: cannot create " << data << ": " << ec.message() << "\n";
     return 101;
   }
 
-  httplib::Server server;
-  // stop() does nothing before the server runs, so a stop asked for early waits until it can take effect.
-  std::atomic<bool> listen_ended{false};
-  auto stop_server = [&server, &listen_ended] {
-    while (!server.is_running() && !listen_ended) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    server.stop();
-  };
-  std::atomic<bool> closed_by_page{false};
-  // The one window is "main"; closing it ends the process as closing the window would.
-  auto close_window = [&](const std::string& label) {
-    if (label != "main") return false;
-    if (closed_by_page.exchange(true)) return true;
-    std::cout << "window closed" << std::endl;
-    // Let the answer go out, then stop; main runs the modules' exit steps and ends with 0.
-    std::thread([stop_server] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      stop_server();
-    }).detach();
-    return true;
-  };
-
-  auto authority = std::make_shared<vantrel::context::PermissionAuthority>(
-      vantrel::context::permission_manifests(), vantrel::context::command_grant());
-  vantrel::shell::ModuleRegistry modules;
-  std::vector<vantrel::shell::ServiceModulePtr> ordered = {
-      vantrel::shell::make_window_module(close_window),
-      vantrel::services::fs::make_fs_module(authority),
-      vantrel::services::dialog::make_dialog_module(),
-      vantrel::services::sql::make_sql_module(data / "config" / kIdentifier,
-                                              vantrel::services::sql::program_host_migrations(),
-                                              {"sqlite:mydatabase.db"}),
-      // Links are reported, not opened: a test run must not start a browser.
-      vantrel::services::shell_open::make_shell_open_module([](std::string_view address) -> Result<void> {
-        std::cout << "open " << address << std::endl;
-        return {};
-      }),
-  };
-  for (const auto& module : ordered) {
-    Result<void> ready = module->setup();
-    if (!ready) {
-      std::cerr << "vantrel-testhost: error while running the application: " << ready.error().text << "\n";
-      return 101;
-    }
-    modules.add(module);
-  }
-  auto autostart = vantrel::services::autostart::make_autostart_module();
-  if (Result<void> ready = autostart->setup(); ready) {
-    modules.add(autostart);
-    ordered.push_back(autostart);
-  } else {
-    std::cerr << "Failed to initialize autostart plugin: " << ready.error().text << "\n";
-    modules.mark_unavailable("autostart");
-  }
-
-  // Set before the socket is made: an answer's header and body go out at once, without a delayed ACK's wait.
-  server.set_tcp_nodelay(true);
-  server.set_keep_alive_max_count(10000);  // the page keeps one connection instead of a new one every 5 requests
-  // The server stops only once idle kept-alive connections time out, so a short time-out keeps exits quick.
-  server.set_keep_alive_timeout(1);
-  int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                               : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
-  if (port <= 0) {
-    std::cerr << "vantrel-testhost: cannot listen on 127.0.0.1:" << options.port << "\n";
-    return 101;
-  }
-  const std::string app_origin = "http://vantrel.localhost:" + std::to_string(port);
-  const std::string endpoint = "http://ipc.localhost:" + std::to_string(port) + "/";
-  const std::string key = random_key();  // lives only in the context and in the injected script
-  std::string scripts = vantrel::shell::host_scripts_element(key, "main", endpoint);
-  for (const auto& module : ordered) {
-    const std::string script = module->page_script();
-    if (!script.empty()) scripts += "<script>\n" + script + "</script>\n";
-  }
-  vantrel::shell::Context context{key, app_origin, authority.get(), &modules};
-
-  auto serve_page = [&](const httplib::Request& req, httplib::Response& res) {
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.status = 405;
-      res.set_content("only GET is served here", "text/plain; charset=utf-8");
-      return;
-    }
-    std::string target = req.target.substr(0, req.target.find_first_of("?#"));
-    vantrel::context::PageResponse page =
-        options.dist ? serve_from_folder(*options.dist, target)
-                     : vantrel::context::handle_page_request(vantrel::context::embedded_web_files(), target);
-    std::string body = page.body;
-    if (page.content_type.rfind("text/html", 0) == 0) body = vantrel::shell::inject_host_scripts(body, scripts);
-    res.status = page.status;
-    res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
-    res.set_header("Access-Control-Allow-Origin", app_origin);
-    res.set_content(body, page.content_type);
-  };
-
-  auto serve_command = [&](const httplib::Request& req, httplib::Response& res) {
-    vantrel::shell::Request request;
-    request.method = req.method;
-    request.path = req.target;
-    for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
-    request.body = std::move(const_cast<httplib::Request&>(req).body);  // this handler is its last reader
-    request.window_label = "main";
-    request.webview_label = "main";
-    std::promise<vantrel::shell::Answer> answered;
-    auto future = answered.get_future();
-    vantrel::shell::dispatch(std::move(request), context, [&answered](vantrel::shell::Answer answer) {
-      answered.set_value(std::move(answer));
-    });
-    vantrel::shell::Answer answer = future.get();
-    res.status = answer.status;
-    std::string content_type;
-    for (const auto& [name, value] : answer.headers) {
-      if (name == "Content-Type") content_type = value;
-      else res.set_header(name, value);
-    }
-    if (!answer.answered) return;  // the wrong key: an empty 204 that the bridge ignores
-    if (!content_type.empty()) res.set_content(answer.body, content_type);
-  };
-
-  auto route = [&](const httplib::Request& req, httplib::Response& res) {
-    // Nothing is compressed on loopback: the library would otherwise Brotli-encode large answers at a cost
-    // of a second per 10,000-row select. It reads this header after the handler, from this same request.
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    std::string host = host_only(req.get_header_value("Host"));
-    if (host == "vantrel.localhost") return serve_page(req, res);
-    if (host == "ipc.localhost") return serve_command(req, res);
-    res.status = 421;  // only the two loopback names are served, whatever the Host says
-    res.set_content("unknown host", "text/plain; charset=utf-8");
-  };
-  server.Get(".*", route);
-  server.Post(".*", route);
-  server.Put(".*", route);
-  server.Patch(".*", route);
-  server.Delete(".*", route);
-  server.Options(".*", route);
-  // A body beyond the bridge's limit is refused from its declared length, before it is buffered.
-  server.set_payload_max_length(vantrel::shell::kMaxBodyBytes);
-  server.set_error_handler(httplib::Server::HandlerWithResponse([&](const httplib::Request&, httplib::Response& res) {
-    if (res.status != 413 || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_header("Access-Control-Allow-Origin", app_origin);
-    res.set_content(vantrel::shell::refusal_text(vantrel::shell::Refusal::BodyTooLarge), "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-
+  std::mutex shell_mutex;
+  LoopbackShell* running = nullptr;  // set while the shell exists, for the signal thread
   std::thread signal_thread([&] {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
-    stop_server();
+    int number = 0;
+    sigwait(&signals, &number);
+    std::lock_guard lock(shell_mutex);
+    if (number != SIGUSR1 && running != nullptr) running->stop();
   });
 
-  std::cout << "listening on " << app_origin << "/" << std::endl;
-  server.listen_after_bind();
-  listen_ended = true;
+  auto steps = vantrel::lib::program_assembly([&](AppBuilder builder, AppContext app) {
+    // Links are reported, not opened: a test run must not start a browser. "shell" is the builder's last module,
+    // so replacing it keeps the order.
+    builder.add_module(vantrel::services::shell_open::make_shell_open_module([](std::string_view address) {
+      std::cout << "open " << address << std::endl;
+      return Result<void>{};
+    }));
+    LoopbackShell shell(std::move(builder), std::move(app), options);
+    {
+      std::lock_guard lock(shell_mutex);
+      running = &shell;
+    }
+    // Whether it returns or throws, the signal thread no longer reaches the shell once it is gone.
+    struct Forget {
+      std::mutex& mutex;
+      LoopbackShell*& shell;
+      ~Forget() {
+        std::lock_guard lock(mutex);
+        shell = nullptr;
+      }
+    } forget{shell_mutex, running};
+    return shell.run();
+  });
+  const int code = vantrel::lib::start_runtime([&] { return vantrel::lib::run(steps); });
 
-  for (const auto& module : ordered) module->exit();
-  if (closed_by_page) {
-    // The signal thread still waits: wake it so it can be joined.
-    pthread_kill(signal_thread.native_handle(), SIGTERM);
-  }
+  kill(getpid(), SIGUSR1);  // the signal thread ends here if no signal ended the shell
   signal_thread.join();
   if (remove_data) fs::remove_all(data, ec);
-  return 0;
+  return code;
 }

@@ -1,21 +1,25 @@
 // The loopback test host as a process: its first line, the page with the scripts injected first, commands
 // through the same dispatch, the Host check, and its two ways to end. Serves tests/testhost/fixture.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-
-extern char** environ;
+#include <thread>
 
 namespace {
 
@@ -69,15 +73,15 @@ class TestHost : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  httplib::Client client() { return httplib::Client("127.0.0.1", port_); }
-  std::string host(const char* name) { return std::string(name) + ":" + std::to_string(port_); }
+  httplib::Client client() const { return httplib::Client("127.0.0.1", port_); }
+  std::string host(const char* name) const { return std::string(name) + ":" + std::to_string(port_); }
   std::string origin() { return "http://" + host("vantrel.localhost"); }
 
   std::string key() {
     auto page = client().Get("/", {{"Host", host("vantrel.localhost")}});
     std::smatch m;
-    std::regex_search(page->body, m, std::regex(R"re(var key = "([^"]+)";)re"));
-    return m[1];
+    std::regex_search(page->body, m, std::regex(R"re(var key = ("[^"]+");)re"));
+    return nlohmann::json::parse(m[1].str()).get<std::string>();  // a JavaScript string: "<" comes escaped
   }
 
   httplib::Result command(const std::string& name, const std::string& body, const std::string& k) {
@@ -186,6 +190,68 @@ TEST_F(TestHost, WindowCloseForMainPrintsWindowClosedAndExitsWithZero) {
 TEST_F(TestHost, EndsCleanlyOnSigterm) {
   kill(pid_, SIGTERM);
   EXPECT_EQ(wait_exit(), 0);
+}
+
+TEST_F(TestHost, EndsOnSigtermWhileAStatementNeverEnds) {
+  std::string k = key();
+  const fs::path wal = data_ / "config" / "com.vantrel-app.app" / "mydatabase.db-wal";
+  std::error_code ec;
+  const auto before = fs::exists(wal, ec) ? fs::file_size(wal, ec) : 0;
+  int status = 0;
+  std::string body;
+  // The table is committed first, so the test sees when the endless statement has begun.
+  std::thread endless([&] {
+    auto answer = command("plugin%3Asql%7Cexecute",
+                     R"({"db":"sqlite:mydatabase.db","query":"CREATE TABLE started (x); )"
+                     R"(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c",)"
+                     R"("values":[]})",
+                     k);
+    if (answer) status = answer->status, body = answer->body;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((!fs::exists(wal, ec) || fs::file_size(wal, ec) <= before) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Its request thread now waits on SQL: the exit must interrupt it before the server joins that thread.
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(wait_exit(), 0);
+  endless.join();
+  EXPECT_EQ(status, 400);
+  EXPECT_NE(body.find("interrupted"), std::string::npos) << body;
+}
+
+// A raw request on its own connection; answers everything the host wrote until it closed the connection.
+std::string exchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
+  (void)!write(fd, request.data(), request.size());
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return answer;
+}
+
+TEST_F(TestHost, RefusesARequestWithTwoContentLengthsAndClosesItsConnection) {
+  // The second length would leave a request of its own after the body the first one frames.
+  const std::string smuggled = "GET / HTTP/1.1\r\nHost: " + host("vantrel.localhost") + "\r\n\r\n";
+  const std::string body = R"({"db":"sqlite:main.db"})" + smuggled;
+  const std::string head = "POST /plugin%3Asql%7Cload HTTP/1.1\r\nHost: " + host("ipc.localhost") +
+                           "\r\nOrigin: " + origin() + "\r\nVantrel-Invoke-Key: " + key() +
+                           "\r\nVantrel-Callback: 1\r\nVantrel-Error: 2\r\nContent-Type: application/json\r\n";
+  const std::string two_lengths = head + "Content-Length: " + std::to_string(body.size()) +
+                                  "\r\nContent-Length: 23\r\nConnection: keep-alive\r\n\r\n" + body;
+  const std::string refused = exchange(port_, two_lengths);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 400 ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("more than one Content-Length header"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("HTTP/1.1", 1), std::string::npos) << "the smuggled request was answered: " << refused;
+  EXPECT_FALSE(fs::exists(data_ / "config" / "com.vantrel-app.app" / "main.db"));
+  // One length is served as before.
+  const std::string one_length = head + "Content-Length: 23\r\nConnection: close\r\n\r\n" + body.substr(0, 23);
+  EXPECT_EQ(exchange(port_, one_length).rfind("HTTP/1.1 200 ", 0), 0u);
 }
 
 TEST_F(TestHost, EndsCleanlyOnSigint) {

@@ -12,6 +12,6 @@ namespace vantrel::shell::gtk {
 // window is gone; then runs every module's exit step and answers 0. Throws FatalError for a failure before
 // the loop (no display, no folder, a module's set-up). A second instance for the same user asks the first to
 // bring its window forward and answers 0 at once, touching nothing else of the first.
-int build_and_run(AppBuilder builder, context::AppContext context);
+int build_and_run(AppBuilder builder, context::AppContext app);
 
 }  // namespace vantrel::shell::gtk
