@@ -4,8 +4,13 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(nlohmann_json REQUIRED)
 
+# The services' one worker queue: files, start at login and SQL run their commands on it.
+add_library(vantrel_worker_queue STATIC ${CMAKE_SOURCE_DIR}/src/services/worker_queue.cpp)
+target_include_directories(vantrel_worker_queue PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(vantrel_worker_queue PUBLIC Threads::Threads)
+set_target_properties(vantrel_worker_queue PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 add_library(vantrel_sql STATIC
-  ${CMAKE_SOURCE_DIR}/src/services/sql/worker_queue.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/connection.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/pool.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/host_migrations.cpp
@@ -13,6 +18,7 @@ add_library(vantrel_sql STATIC
   ${CMAKE_SOURCE_DIR}/src/services/sql/sql_module.cpp)
 target_include_directories(vantrel_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vantrel_sql PUBLIC nlohmann_json::nlohmann_json Threads::Threads vantrel_platform_files
+                                  vantrel_worker_queue
                                   PRIVATE PkgConfig::SQLITE3 OpenSSL::Crypto)
 set_target_properties(vantrel_sql PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -68,7 +68,7 @@ add_library(vantrel_host_services STATIC
   ${CMAKE_SOURCE_DIR}/src/services/autostart/autostart_module.cpp
   ${CMAKE_SOURCE_DIR}/src/services/shell_open/shell_open_module.cpp
   ${CMAKE_SOURCE_DIR}/src/services/dialog/dialog_module.cpp)
-target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platform_files)
+target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platform_files vantrel_worker_queue)
 
 # --- The loopback test host (test-only, not installed) ---------------------------------------------------------------
 if(VANTREL_TESTS)
@@ -90,7 +90,8 @@ if(VANTREL_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/services/autostart_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/shell_open_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/core/text_test.cpp
-    ${CMAKE_SOURCE_DIR}/tests/platform/files_test.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/platform/files_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/worker_queue_test.cpp)
   target_link_libraries(vantrel_bridge_tests PRIVATE vantrel_host_services GTest::gtest GTest::gtest_main)
   target_include_directories(vantrel_bridge_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(vantrel_bridge_tests PRIVATE

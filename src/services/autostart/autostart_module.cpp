@@ -14,7 +14,7 @@
 #include "platform/executable_path.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "services/fs/task_queue.h"
+#include "services/worker_queue.h"
 
 namespace vantrel::services::autostart {
 
@@ -115,11 +115,12 @@ class AutostartModule final : public shell::ServiceModule {
   }
 
   void handle(shell::CommandInput input, shell::Reply reply) override {
-    queue_.post([this, command = input.command, reply = std::move(reply)] {
+    const bool queued = queue_.post([this, command = input.command, reply] {
       if (command == "enable") return finish(reply, enable());
       if (command == "disable") return finish(reply, disable());
       reply(Json(is_enabled()));
     });
+    if (!queued) reply(make_error("autostart", "the start-at-login service has stopped"));
   }
 
   void exit() override { queue_.stop(); }
@@ -177,7 +178,7 @@ class AutostartModule final : public shell::ServiceModule {
   std::mutex mutex_;
   stdfs::path executable_;
   std::string icon_;
-  TaskQueue queue_;
+  WorkerQueue queue_;
 };
 
 }  // namespace

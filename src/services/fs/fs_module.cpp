@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "services/fs/task_queue.h"
+#include "services/worker_queue.h"
 
 namespace vantrel::services::fs {
 
@@ -215,11 +215,12 @@ class FsModule final : public shell::ServiceModule {
   void handle(shell::CommandInput input, shell::Reply reply) override {
     // The scope is read now, on the dispatching thread, as the command's arguments are taken.
     context::ScopeSet scope = authority_ ? authority_->global_scope("fs") : context::ScopeSet{};
-    queue_.post([this, input = std::move(input), scope = std::move(scope), reply = std::move(reply)] {
+    const bool queued = queue_.post([this, input = std::move(input), scope = std::move(scope), reply] {
       Result<void> done = write(input, scope);
       if (!done) reply(done.error());
       else reply(Json(nullptr));
     });
+    if (!queued) reply(make_error("fs", "the file service has stopped"));
   }
 
   void exit() override { queue_.stop(); }
@@ -265,7 +266,7 @@ class FsModule final : public shell::ServiceModule {
 
   std::shared_ptr<const context::PermissionAuthority> authority_;
   FsFolders folders_;
-  TaskQueue queue_;
+  WorkerQueue queue_;
 };
 
 }  // namespace

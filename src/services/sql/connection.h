@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
-#include "services/sql/worker_queue.h"
+#include "services/worker_queue.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

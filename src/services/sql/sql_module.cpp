@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "services/sql/sql_service.h"
-#include "services/sql/worker_queue.h"
+#include "services/worker_queue.h"
 
 namespace vantrel::services::sql {
 

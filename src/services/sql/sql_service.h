@@ -15,7 +15,7 @@
 #include "core/result.h"
 #include "services/sql/pool.h"
 #include "services/sql/sql_module.h"
-#include "services/sql/worker_queue.h"
+#include "services/sql/fair_mutex.h"
 
 namespace vantrel::services::sql {
 

@@ -1,24 +1,13 @@
-// Worker threads that run posted tasks in order of arrival.
+// Worker threads that run posted tasks in order of arrival, and their one stop rule.
 // Standard library only.
-#include "services/sql/worker_queue.h"
+#include "services/worker_queue.h"
 
-namespace vantrel::services::sql {
+namespace vantrel::services {
 
 WorkerQueue::WorkerQueue(std::size_t threads) {
   if (threads == 0) threads = 1;
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
-}
-
-WorkerQueue::~WorkerQueue() {
-  {
-    std::lock_guard lk(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-  for (auto& t : threads_) {
-    if (t.joinable()) t.join();
-  }
 }
 
 bool WorkerQueue::post(std::function<void()> task) {
@@ -36,6 +25,17 @@ bool WorkerQueue::accepting() {
   return !stopping_;
 }
 
+void WorkerQueue::stop() {
+  {
+    std::lock_guard lk(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (auto& t : threads_) {
+    if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+  }
+}
+
 void WorkerQueue::loop() {
   for (;;) {
     std::function<void()> task;
@@ -51,4 +51,4 @@ void WorkerQueue::loop() {
   }
 }
 
-}  // namespace vantrel::services::sql
+}  // namespace vantrel::services

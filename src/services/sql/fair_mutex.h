@@ -1,41 +1,14 @@
-// Worker threads that run posted tasks in order of arrival, and a lock that serves its waiters in order of arrival.
-// Standard library only: the SQL service's connections and commands are built on these two.
+// A lock that serves its waiters in order of arrival, on which the SQL service's order of commands is built.
+// Standard library only.
 #pragma once
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace vantrel::services::sql {
-
-// `threads` workers take tasks first in, first out. The destructor runs what is still queued, then joins.
-class WorkerQueue {
- public:
-  explicit WorkerQueue(std::size_t threads = 1);
-  ~WorkerQueue();
-  WorkerQueue(const WorkerQueue&) = delete;
-  WorkerQueue& operator=(const WorkerQueue&) = delete;
-
-  // False when the queue is stopping (the task is not run).
-  bool post(std::function<void()> task);
-  // False once the queue is stopping: a task posted now would not run.
-  bool accepting();
-
- private:
-  void loop();
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
-};
 
 // A mutex whose waiters get it in the order in which they asked (a ticket lock). Meets BasicLockable; it may be
 // unlocked from another thread than the one that locked it. A place in line can be taken without waiting, and
