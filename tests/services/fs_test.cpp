@@ -301,7 +301,7 @@ TEST(DownloadsFolder, IsReadFromUserDirsElseUnderHome) {
 
 TEST(DownloadsFolder, FollowsTheEnvironment) {
   const testing_support::ScratchFolder scratch("vantrel-dirs");
-  const stdfs::path root = scratch.path();
+  const stdfs::path& root = scratch.path();
   std::string old_home = getenv("HOME") ? getenv("HOME") : "";
   const char* old_config = getenv("XDG_CONFIG_HOME");
   std::string saved_config = old_config ? old_config : "";

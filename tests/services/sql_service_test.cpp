@@ -558,7 +558,7 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
 
 TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
   const ScratchFolder scratch("vantrel-pool");
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -595,7 +595,7 @@ TEST(PoolTest, holds_at_most_its_largest_number_and_times_out_waiting) {
 
 TEST(PoolTest, close_waits_for_leased_connections_and_fails_waiters) {
   const ScratchFolder scratch("vantrel-pool");
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -625,7 +625,7 @@ TEST(PoolTest, close_waits_for_leased_connections_and_fails_waiters) {
 
 TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
   const ScratchFolder scratch("vantrel-pool");
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_close(db);
@@ -641,7 +641,7 @@ TEST(PoolTest, idle_connections_past_their_time_are_replaced) {
 
 TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_before_it_is_handed_out) {
   const ScratchFolder scratch("vantrel-pool");
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   sqlite3* db = nullptr;
   sqlite3_open((dir / "p.db").c_str(), &db);
   sqlite3_exec(db, "CREATE TABLE t (n)", nullptr, nullptr, nullptr);
