@@ -430,6 +430,61 @@ TEST_F(SqlServiceTest, attach_and_extension_loading_are_refused) {
   EXPECT_TRUE(service().execute("sqlite:test.db", "VACUUM", Json::array()).ok());
 }
 
+// Statements that would reach native code or hold another database: each is refused by the authorizer before
+// it runs, however its names are spelled or its arguments given.
+struct RefusedCase {
+  std::string sql;
+  Json values;
+  std::string text;
+};
+
+const std::string kNotAuthorized = "error returned from database: (code: 23) not authorized";
+std::string function_refused(const std::string& name) {
+  return "error returned from database: (code: 1) not authorized to use function: " + name;
+}
+
+class RefusedStatementTest : public SqlServiceTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedStatementTest, is_refused_before_it_runs_and_leaves_the_connection_usable) {
+  table("a");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES (1)", Json::array()).ok());
+  EXPECT_EQ(execute_error(GetParam().sql, GetParam().values), GetParam().text);
+  // The pooled connection is left as it was: the table reads, and VACUUM finds its one attachment slot free.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":1}])");
+  auto vacuum = service().execute("sqlite:test.db", "VACUUM", Json::array());
+  EXPECT_TRUE(vacuum.ok()) << vacuum.error().text;
+  EXPECT_EQ(scalar(dir_ / "test.db", "PRAGMA integrity_check"), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedStatementTest,
+    ::testing::Values(
+        RefusedCase{"SELECT hex(fts3_tokenizer('simple'))", Json::array(), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT fts3_tokenizer('evil', X'4141414141414141')", Json::array(), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT FTS3_Tokenizer('evil', ?)", Json::array({"AAAAAAAA"}), function_refused("FTS3_Tokenizer")},
+        RefusedCase{"SELECT 1; SELECT fts3_tokenizer('evil', ?1); CREATE VIRTUAL TABLE boom USING fts3(x, tokenize=evil)",
+                    Json::array({"AAAAAAAA"}), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT LOAD_EXTENSION('libm')", Json::array(), function_refused("LOAD_EXTENSION")},
+        RefusedCase{"SELECT load_extension(?, ?)", Json::array({"libm", "sqlite3_extension_init"}),
+                    function_refused("load_extension")},
+        RefusedCase{"ATTACH '' AS x", Json::array(), kNotAuthorized},
+        RefusedCase{"ATTACH ':memory:' AS m", Json::array(), kNotAuthorized},
+        RefusedCase{"attach database ? as other", Json::array({"other.db"}), kNotAuthorized},
+        RefusedCase{"DETACH main", Json::array(), kNotAuthorized}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(SqlServiceTest, the_schema_cannot_be_written_as_a_table) {
+  table("a");
+  auto pragma = service().execute("sqlite:test.db", "PRAGMA writable_schema = ON", Json::array());
+  ASSERT_TRUE(pragma.ok()) << pragma.error().text;  // the pragma is read, and changes nothing
+  EXPECT_EQ(execute_error("UPDATE sqlite_master SET sql = 'x' WHERE name = 't'"),
+            "error returned from database: (code: 1) table sqlite_master may not be modified");
+  EXPECT_EQ(execute_error("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema"),
+            "error returned from database: (code: 1) table sqlite_master may not be modified");
+  EXPECT_EQ(scalar(dir_ / "test.db", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":0}])");
+}
+
 // --- Transactions -----------------------------------------------------------------------------------------
 
 TEST_F(SqlServiceTest, a_transaction_left_open_is_rolled_back_and_reported) {

@@ -282,11 +282,38 @@ struct StatementReset {
   }
 };
 
-// Refuses other database files (ATTACH, VACUUM INTO); the private temporary one that VACUUM uses is allowed.
-int deny_attach(void*, int action, const char* arg1, const char*, const char*, const char*) {
-  if (action == SQLITE_ATTACH) return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
-  if (action == SQLITE_FUNCTION && arg1 != nullptr && sqlite3_stricmp(arg1, "load_extension") == 0) return SQLITE_DENY;
-  return SQLITE_OK;
+// Set on a connection's worker while it prepares a text that came from outside: the authorizer then knows the
+// statement is the sender's. Statements SQLite prepares itself while one runs (VACUUM's own ATTACH) come without it.
+thread_local bool t_preparing_sent_text = false;
+
+struct PreparingSentText {
+  PreparingSentText() { t_preparing_sent_text = true; }
+  ~PreparingSentText() { t_preparing_sent_text = false; }
+  PreparingSentText(const PreparingSentText&) = delete;
+  PreparingSentText& operator=(const PreparingSentText&) = delete;
+};
+
+// Functions that reach native code or the file system: fts3_tokenizer() hands out and takes function pointers,
+// load_extension() loads a library. Refused by name whatever the case and however their arguments are given.
+bool is_refused_function(const char* name) {
+  return name != nullptr && (sqlite3_stricmp(name, "fts3_tokenizer") == 0 || sqlite3_stricmp(name, "load_extension") == 0);
+}
+
+// No other database file: ATTACH and DETACH in a sent text are refused; the private temporary database that a
+// running VACUUM attaches ("") is allowed, VACUUM INTO a file is not. SQLite gives a function's name in the
+// fourth argument.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+      if (t_preparing_sent_text) return SQLITE_DENY;
+      return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+      return t_preparing_sent_text ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return is_refused_function(arg2) ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
 }
 
 }  // namespace
@@ -314,8 +341,12 @@ Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::st
   sqlite3_stmt* statement = nullptr;
   const char* start = text.data() + offset;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT,
-                                    &statement, &tail);
+  int rc = SQLITE_OK;
+  {
+    const PreparingSentText sent;
+    rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT, &statement,
+                            &tail);
+  }
   if (rc != SQLITE_OK) return database_error(db);
   Entry entry{statement, tail ? static_cast<std::size_t>(tail - start) : text.size() - offset};
   if (statement == nullptr || capacity_ == 0) return entry;
@@ -399,10 +430,13 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    // Outside input reaches these connections: no extension loading and no other database files.
+    // Outside input reaches these connections: no extension loading, no tokenizer pointers, no statement that
+    // can corrupt the file on purpose (writable_schema and the like), and no other database files.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one slot VACUUM needs; the authorizer refuses any file
-    sqlite3_set_authorizer(db, deny_attach, nullptr);
+    sqlite3_set_authorizer(db, authorize, nullptr);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = database_error(db);
       sqlite3_close_v2(db);
