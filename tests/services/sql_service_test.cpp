@@ -485,6 +485,23 @@ TEST_F(SqlServiceTest, the_schema_cannot_be_written_as_a_table) {
   EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":0}])");
 }
 
+// An answer is written as JSON text; past its limit the select fails with its text, before the text is whole.
+TEST_F(SqlServiceTest, rows_past_the_answer_limit_are_refused_with_its_text) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  const std::string refused = "the rows are larger than the answer limit of 268435456 bytes; select fewer rows or columns";
+  for (const char* sql : {"SELECT zeroblob(135000000) AS b",                 // at least two bytes of text a byte
+                          "SELECT 1 AS n UNION ALL SELECT printf('%.*c', 270000000, 'x')"}) {
+    auto rows = service().select("sqlite:test.db", sql, Json::array());
+    ASSERT_FALSE(rows.ok()) << sql;
+    EXPECT_EQ(rows.error().text, refused);
+  }
+  // Below it, a large value still comes back whole.
+  auto rows = service().select("sqlite:test.db", "SELECT length(printf('%.*c', 1000000, 'x')) AS n, "
+                                                 "printf('%.*c', 1000000, 'x') AS t", Json::array());
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  EXPECT_EQ(rows.value().size(), std::string(R"([{"n":1000000,"t":""}])").size() + 1000000);
+}
+
 // --- Transactions -----------------------------------------------------------------------------------------
 
 TEST_F(SqlServiceTest, a_transaction_left_open_is_rolled_back_and_reported) {
@@ -584,15 +601,24 @@ TEST_F(SqlServiceTest, a_command_starts_at_once_only_in_its_turn_and_answers_bef
   const auto second = service().take_turn();
   std::promise<Result<Json>> answered;
   const auto answer = [&](Result<Json> r) { answered.set_value(std::move(r)); };
-  EXPECT_FALSE(service().start_now(second, "sqlite:test.db", "INSERT INTO t VALUES (2)", Json::array(), false, answer));
-  ASSERT_TRUE(service().start_now(first, "sqlite:test.db", "INSERT INTO t VALUES (?)", Json::array({1}), false, answer));
+  std::string waiting_query = "INSERT INTO t VALUES (?)";
+  Json waiting_values = Json::array({2});
+  EXPECT_FALSE(service().start_now(second, "sqlite:test.db", waiting_query, waiting_values, false, answer));
+  // A command that must wait keeps its arguments for its turn; one that starts hands them to the worker.
+  EXPECT_EQ(waiting_query, "INSERT INTO t VALUES (?)");
+  EXPECT_EQ(waiting_values.dump(), "[2]");
+  std::string query = "INSERT INTO t VALUES (?)";
+  Json values = Json::array({1});
+  ASSERT_TRUE(service().start_now(first, "sqlite:test.db", query, values, false, answer));
   const auto inserted = answered.get_future().get();
   ASSERT_TRUE(inserted.ok()) << inserted.error().text;
   EXPECT_EQ(inserted.value().dump(), "[1,1]");
   service().wait_turn(second);  // the first ended its turn
   EXPECT_EQ(service().select_in_turn("sqlite:test.db", "SELECT n FROM t", Json::array()).value(), R"([{"n":1.0}])");
   // Nothing started for an unknown database; its turn is still held and answered in turn.
-  EXPECT_FALSE(service().start_now(second, "sqlite:other.db", "SELECT 1", Json::array(), true, answer));
+  std::string other_query = "SELECT 1";
+  Json no_values = Json::array();
+  EXPECT_FALSE(service().start_now(second, "sqlite:other.db", other_query, no_values, true, answer));
   EXPECT_EQ(service().select_in_turn("sqlite:other.db", "SELECT 1", Json::array()).error().text,
             "database sqlite:other.db not loaded");
   service().end_turn();
@@ -606,7 +632,9 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
   table("n");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   const auto turn = service().take_turn();
-  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", "SELECT 1", Json::array(), true, [](Result<Json>) {}));
+  std::string query = "SELECT 1";
+  Json values = Json::array();
+  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", query, values, true, [](Result<Json>) {}));
   auto rows = service().select_in_turn("sqlite:test.db", "SELECT count(*) AS c FROM t", Json::array());
   service().end_turn();
   ASSERT_TRUE(rows.ok()) << rows.error().text;

@@ -186,33 +186,37 @@ bool append_json_string(std::string& out, std::string_view s) {
 }
 
 // A column's value by the storage class it has in this row, not by its declared type: an integer, a number
-// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null.
-void append_column(std::string& out, sqlite3_stmt* statement, int column) {
+// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null. False, with
+// nothing appended, when a text or blob would take `out` past `limit`: its text is at least one byte for each of
+// a text's bytes and two (a digit and a comma) for each of a blob's.
+bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::size_t limit) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits,
                                      static_cast<std::int64_t>(sqlite3_column_int64(statement, column))).ptr;
       out.append(digits, end);
-      return;
+      return true;
     }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, column);
       if (!std::isfinite(value)) break;
       char digits[64];
       out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
-      return;
+      return true;
     }
     case SQLITE_TEXT: {
       const auto* bytes = sqlite3_column_text(statement, column);
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (out.size() + size > limit) return false;
       if (bytes != nullptr && append_json_string(out, std::string_view(reinterpret_cast<const char*>(bytes), size)))
-        return;
+        return true;
       break;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (out.size() + 2 * size > limit) return false;
       out.push_back('[');
       for (std::size_t i = 0; i < size; ++i) {
         if (i > 0) out.push_back(',');
@@ -220,12 +224,13 @@ void append_column(std::string& out, sqlite3_stmt* statement, int column) {
         out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(bytes[i])).ptr);
       }
       out.push_back(']');
-      return;
+      return true;
     }
     default:
       break;
   }
   out += "null";
+  return true;
 }
 
 // A statement's row object: keys in column order, a repeated name keeping the first one's place and the last
@@ -260,16 +265,18 @@ RowLayout row_layout(sqlite3_stmt* statement) {
   return layout;
 }
 
-void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
+// False when the row would take `out` past `limit`.
+bool append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout, std::size_t limit) {
   if (layout.keys.empty()) {
     out += "{}";
-    return;
+    return out.size() <= limit;
   }
   for (std::size_t k = 0; k < layout.keys.size(); ++k) {
     out += layout.keys[k];
-    append_column(out, statement, layout.columns[k]);
+    if (!append_column(out, statement, layout.columns[k], limit)) return false;
   }
   out.push_back('}');
+  return out.size() <= limit;
 }
 
 // Leaves a cached statement ready for its next use.
@@ -383,7 +390,11 @@ Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std:
       if (!collect_rows) continue;
       if (!layout) layout = row_layout(entry.statement);
       if (outcome.rows.size() > 1) outcome.rows.push_back(',');
-      append_row(outcome.rows, entry.statement, *layout);
+      if (!append_row(outcome.rows, entry.statement, *layout, kMaxAnswerBytes - 1)) {
+        std::string().swap(outcome.rows);  // given back at once, not when the failure has been answered
+        return make_error("sql", "the rows are larger than the answer limit of " + std::to_string(kMaxAnswerBytes) +
+                                     " bytes; select fewer rows or columns");
+      }
     }
     if (rc != SQLITE_DONE) return database_error(db);
     if (sqlite3_total_changes64(db) != changes_before) outcome.rows_changed += sqlite3_changes64(db);
@@ -483,14 +494,24 @@ Result<RunOutcome> Connection::run_command(const std::string& text, const Json& 
   });
 }
 
-bool Connection::post_command(std::string text, Json values, bool collect_rows,
+bool Connection::post_command(std::string& text, Json& values, bool collect_rows,
                               std::function<void(Result<RunOutcome>)> done) {
-  return worker_->post([this, text = std::move(text), values = std::move(values), collect_rows,
-                        done = std::move(done)]() mutable {
+  struct Command {
+    std::string text;
+    Json values;
+  };
+  // Held beside the task, so a worker that has stopped hands them back as they came.
+  auto held = std::make_shared<Command>(Command{std::move(text), std::move(values)});
+  const bool posted = worker_->post([this, held, collect_rows, done = std::move(done)]() mutable {
     done(run_on_worker<RunOutcome>([&](sqlite3* db, StatementCache& cache) {
-      return run_command_on(db, cache, text, values, collect_rows);
+      return run_command_on(db, cache, held->text, held->values, collect_rows);
     }));
   });
+  if (!posted) {
+    text = std::move(held->text);
+    values = std::move(held->values);
+  }
+  return posted;
 }
 
 Result<void> Connection::with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work) {
