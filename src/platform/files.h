@@ -44,6 +44,10 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 // folder is left as it is. Fails with the system's error ("io").
 Result<void> create_private_folder(const std::filesystem::path& folder);
 
+// Takes the group's and others' rights off `folder` when this user owns it; a folder of another owner, or a
+// symbolic link, is left as it is. Fails with the system's error ("io").
+Result<void> make_owner_only(const std::filesystem::path& folder);
+
 // Creates `folder` and its missing parents, each with `mode` (the umask applies). Existing ones are left as they
 // are. Fails with the system's error ("io").
 Result<void> create_folder_with_parents(const std::filesystem::path& folder, unsigned mode);

@@ -289,6 +289,18 @@ Result<void> create_private_folder(const stdfs::path& folder) {
   return {};
 }
 
+Result<void> make_owner_only(const stdfs::path& folder) {
+  struct stat link {};
+  if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {};  // the user's own choice
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return system_error("io", errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return system_error("io", errno);
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077u) == 0) return {};
+  if (::fchmod(fd.get(), st.st_mode & 0700u) != 0) return system_error("io", errno);
+  return {};
+}
+
 Result<void> create_folder_with_parents(const stdfs::path& folder, unsigned mode) {
   stdfs::path made;
   for (const auto& part : folder) {
