@@ -118,13 +118,13 @@ bool is_decimal_u32(std::string_view text) {
   return value <= 0xffffffffULL;
 }
 
-// The Origin header when it names the app's own origin, which alone may read the answers; else nothing.
+// The app's own origin when the Origin header names it, for it alone may read the answers; else nothing.
 std::optional<std::string_view> own_origin(std::optional<std::string_view> origin, std::string_view app_origin) {
   if (!origin || !is_text(*origin) || origin->empty()) return std::nullopt;
   auto sent = parse_origin(*origin);
   auto app = parse_origin(app_origin);
   if (!sent || !app || !same_origin(*sent, *app)) return std::nullopt;
-  return origin;
+  return app_origin;
 }
 
 // `origin` is own_origin(): another origin gets no CORS header, so its page cannot read the answer.
