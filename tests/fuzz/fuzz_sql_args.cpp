@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (command == "load" && answer.status == 200 && db != "sqlite:main.db")
     world.send("close", shell::Json{{"db", db}}.dump(-1, ' ', false, shell::Json::error_handler_t::replace));
   const shell::Answer schema = world.send(
-      "select", R"({"db":"sqlite:main.db","query":"SELECT count(*) AS n FROM sqlite_schema; SELECT name FROM )"
-                R"(pragma_database_list WHERE name NOT IN ('main', 'temp')","values":[]})");
+      "select", R"j({"db":"sqlite:main.db","query":"SELECT count(*) AS n FROM sqlite_schema; SELECT name FROM )j"
+                R"j(pragma_database_list WHERE name NOT IN ('main', 'temp')","values":[]})j");
   if (schema.status == 200 && schema.body.find("\"name\"") != std::string::npos) std::abort();  // left attached
   if (schema.status != 200 && schema.body.find("malformed") != std::string::npos) std::abort();  // corrupted
   return 0;
