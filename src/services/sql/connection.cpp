@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -185,6 +186,14 @@ bool append_json_string(std::string& out, std::string_view s) {
   return true;
 }
 
+// Before a large value, room for it and what closes the row: growing by doubling would copy the whole text at
+// the next byte. Pages reserved and never written cost no memory.
+void make_room(std::string& out, std::size_t size, std::size_t limit) {
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  if (size < kLarge) return;
+  out.reserve(std::min(limit + 2, out.size() + size + kLarge));
+}
+
 // A column's value by the storage class it has in this row, not by its declared type: an integer, a number
 // (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null. False, with
 // nothing appended, when a text or blob would take `out` past `limit`: its text is at least one byte for each of
@@ -209,6 +218,7 @@ bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::s
       const auto* bytes = sqlite3_column_text(statement, column);
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
       if (out.size() + size > limit) return false;
+      make_room(out, size, limit);
       if (bytes != nullptr && append_json_string(out, std::string_view(reinterpret_cast<const char*>(bytes), size)))
         return true;
       break;
@@ -217,6 +227,7 @@ bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::s
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
       if (out.size() + 2 * size > limit) return false;
+      make_room(out, 4 * size, limit);
       out.push_back('[');
       for (std::size_t i = 0; i < size; ++i) {
         if (i > 0) out.push_back(',');

@@ -142,6 +142,9 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
     refuse_now(request, refusal_status(refusal), refusal_text(refusal));
   };
   if (declares_too_large_body(headers, limit)) return too_large();
+  // A declared length is read into one buffer of that size, never grown (and copied) by doubling.
+  if (headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+    r.body.reserve(static_cast<std::size_t>(soup_message_headers_get_content_length(headers)));
   std::string error_text;
   switch (read_body(request, limit, r.body, error_text)) {
     case BodyRead::Complete: break;
