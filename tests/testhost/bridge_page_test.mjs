@@ -92,26 +92,10 @@ try {
   });
 
   await check('no getter or setter the page puts on Object.prototype sees the key', async () => {
-    const got = await page.evaluate(async () => {
-      const keyHeader = 'Vantrel-Invoke-Key';
-      const trapped = [];
-      const names = ['signal', 'mode', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity',
-        'keepalive', 'window', 'priority', 'duplex', 'headers', 'body', 'method', Symbol.iterator];
-      const sees = (v) => v !== null && typeof v === 'object' && Object.keys(v).some((k) => k === keyHeader ||
-        (v[k] && typeof v[k] === 'object' && Object.keys(v[k]).includes(keyHeader)));
-      for (const name of names) {
-        Object.defineProperty(Object.prototype, name, {
-          configurable: true,
-          get() { if (sees(this)) trapped.push(String(name)); return undefined; },
-        });
-      }
-      Object.defineProperty(Object.prototype, keyHeader, { configurable: true, set() { trapped.push('set key'); } });
-      let db;
-      try { db = await window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' }); }
-      finally { for (const name of [...names, keyHeader]) delete Object.prototype[name]; }
-      return { db, trapped };
-    });
-    assert.deepEqual(got, { db: 'sqlite:main.db', trapped: [] });
+    await page.addScriptTag({ content: readFileSync(new URL('../support/prototype-traps.js', import.meta.url), 'utf8') });
+    const got = await page.evaluate(() =>
+      window.withPrototypeTraps(() => window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })));
+    assert.deepEqual(got, { result: 'sqlite:main.db', trapped: [] });
   });
 
   await check('answers name the page\'s own origin alone: another origin gets no CORS header', async () => {

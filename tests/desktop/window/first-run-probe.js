@@ -7,24 +7,12 @@ const out = {
   visibleBridgeKeys: bridge ? Object.keys(bridge).sort() : [],
   title: document.title,
 };
-// Getters and setters a page could put on Object.prototype: fetch reads the init's missing members (signal,
-// mode...) and the headers' iterator through the prototype chain, so the key must sit in objects without one.
-const keyHeader = 'Vantrel-Invoke-Key';
-const trapped = [];
-const traps = ['signal', 'mode', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy', 'integrity',
-  'keepalive', 'window', 'priority', 'duplex', 'headers', 'body', 'method', Symbol.iterator];
-const sees = (value) => value !== null && typeof value === 'object' && Object.keys(value).some((k) => k === keyHeader ||
-  (value[k] && typeof value[k] === 'object' && Object.keys(value[k]).includes(keyHeader)));
-for (const name of traps) {
-  Object.defineProperty(Object.prototype, name, {
-    configurable: true,
-    get() { if (sees(this)) trapped.push(String(name)); return undefined; },
-  });
-}
-Object.defineProperty(Object.prototype, keyHeader, { configurable: true, set() { trapped.push('set key'); } });
-try { out.load = await bridge.invoke('plugin:sql|load', { db: 'sqlite:main.db' }); } catch (e) { out.loadError = String(e); }
-for (const name of [...traps, keyHeader]) delete Object.prototype[name];
-out.prototypeSawKey = trapped;
+// withPrototypeTraps comes from tests/support/prototype-traps.js, put before this probe by the window test.
+try {
+  const traps = await withPrototypeTraps(() => bridge.invoke('plugin:sql|load', { db: 'sqlite:main.db' }));
+  out.load = traps.result;
+  out.prototypeSawKey = traps.trapped;
+} catch (e) { out.loadError = String(e); }
 try { await bridge.invoke('plugin:window|set_title', { label: 'main', value: 'changed' }); out.setTitle = 'answered'; }
 catch (e) { out.setTitleError = String(e); }
 // Scripts the bundle loads only on demand (the demo's generator) are embedded and served too.

@@ -114,7 +114,8 @@ mkdir -p "$H/data/com.vantrel-app.app/localstorage"
 chmod 0755 "$H/data/com.vantrel-app.app"
 echo "an earlier store" >"$H/data/com.vantrel-app.app/localstorage/earlier"
 chmod 0644 "$H/data/com.vantrel-app.app/localstorage/earlier"
-run_in "$H" env VANTREL_TEST_PROBE="$HERE/first-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+cat "$HERE/../../support/prototype-traps.js" "$HERE/first-run-probe.js" >"$WORK/first-run-probe.js"
+run_in "$H" env VANTREL_TEST_PROBE="$WORK/first-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/probe1.out" 2>"$WORK/probe1.err"
 rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe1.out")
