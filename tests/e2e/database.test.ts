@@ -415,6 +415,7 @@ describe('every statement the interface sends', () => {
     'database/raw-database.ts',
     'database/session-database-repository.ts',
     'database/session-history-repository.ts',
+    'database/statement.ts', // the seam the repositories, statistics and settings run their statements through
     'management/statistics/statistics.ts',
     'app/demo-logbook.ts',
     'settings/delete-all-data.ts',
@@ -428,7 +429,7 @@ describe('every statement the interface sends', () => {
       } else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name)) {
         const text = readFileSync(path, 'utf8');
         if (text.startsWith('// Test-only')) continue;
-        if (/\b(getDatabase|loadDatabase|createQueryProxy)\(|'plugin:sql\|/.test(text)) found.push(path.slice(join(root, 'web').length + 1));
+        if (/\b(getDatabase|loadDatabase|createQueryProxy|runStatement)\(|'plugin:sql\|/.test(text)) found.push(path.slice(join(root, 'web').length + 1));
       }
     }
     return found.sort();
