@@ -26,9 +26,12 @@ enum class Resolution { Kernel, Walk };
 // Without `append`, a regular file is written through a temporary file in its folder renamed over it, so a
 // failure leaves the earlier file (or none) whole, and a replaced file keeps its permission bits; a symbolic
 // link is written through when it leads to a file inside the folder. With `append`, the bytes are added at the
-// end. A path that leaves the folder fails as the system refuses it (EXDEV, or ELOOP/ENOTDIR when walking).
-// Fails with the code "open" (nothing written) or "write" (the target may be partly written when appending),
-// the system's text, and its number in `system_error`.
+// end. A path that leaves the folder fails as the system refuses it (EXDEV, or ELOOP/ENOTDIR when walking). A
+// file that has other hard links is never written in place (appended to, or through a symbolic link): that
+// fails with EMLINK; replacing it gives its name a new file and leaves the other names as they were.
+// Fails with the code "open" (nothing written), "write" (the target may be partly written when appending) or
+// "rename" (the bytes were written, but not put in place; the earlier file is whole), the system's text, and
+// its number in `system_error`.
 Result<void> write_file_beneath(const std::filesystem::path& base, const std::filesystem::path& relative,
                                 std::string_view bytes, const FileWriteOptions& options,
                                 Resolution resolution = Resolution::Kernel);
@@ -40,6 +43,14 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
 // Creates `folder` readable by its owner only (0700), its missing parents as the umask makes them. An existing
 // folder is left as it is. Fails with the system's error ("io").
 Result<void> create_private_folder(const std::filesystem::path& folder);
+
+// Takes the group's and others' rights off `folder` when this user owns it; a folder of another owner, or a
+// symbolic link, is left as it is. Fails with the system's error ("io").
+Result<void> make_owner_only(const std::filesystem::path& folder);
+
+// Creates `folder` and its missing parents, each with `mode` (the umask applies). Existing ones are left as they
+// are. Fails with the system's error ("io").
+Result<void> create_folder_with_parents(const std::filesystem::path& folder, unsigned mode);
 
 // Creates the empty file `file` readable by its owner only (0600). Fails with the system's error ("io"),
 // EEXIST when the name is taken, even by a symbolic link.

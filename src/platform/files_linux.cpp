@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,18 @@ int open_beneath(int dir, const stdfs::path& relative, int flags, unsigned mode,
 
 Error open_failure(int number) { return system_error("open", number); }
 Error write_failure(int number) { return system_error("write", number); }
+Error rename_failure(int number) { return system_error("rename", number); }
+
+// A file with another name elsewhere is never written in place: the bytes would reach that other name too,
+// wherever it is. Answers the failure, or nothing for a file that may be written.
+std::optional<Error> refuse_hard_link(int fd) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return open_failure(errno);
+  if (S_ISREG(opened.st_mode) && opened.st_nlink > 1)
+    return Error{"open", "the file has other hard links, and is not written through them (os error " +
+                             std::to_string(EMLINK) + ")", EMLINK};
+  return std::nullopt;
+}
 
 bool write_all(int fd, std::string_view bytes, int& err /* OUT */) {
   while (!bytes.empty()) {
@@ -170,6 +183,7 @@ Result<void> append_beneath(int base, const stdfs::path& relative, std::string_v
   if (options.create_new) flags |= O_EXCL;
   Fd fd(open_beneath(base, relative, flags, permission_bits(options), resolution));
   if (!fd.ok()) return open_failure(errno);
+  if (auto refused = refuse_hard_link(fd.get())) return *refused;
   return finish(std::move(fd), bytes, false);
 }
 
@@ -205,15 +219,22 @@ Result<void> replace_beneath(int base, const stdfs::path& relative, std::string_
   struct stat existing {};
   const char* leaf = name.empty() ? "." : name.c_str();
   const bool exists = ::fstatat(folder.get(), leaf, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  // A name the folder cannot hold (too long...) fails here, before anything is written.
+  if (!exists && errno != ENOENT) return open_failure(errno);
   if (exists && S_ISDIR(existing.st_mode)) return open_failure(EISDIR);
   if (exists && options.create_new) return open_failure(EEXIST);
   if (!exists && !options.create && !options.create_new) return open_failure(ENOENT);
 
   if (exists && S_ISLNK(existing.st_mode)) {
-    // Written in place through the link, which the resolution follows only while it stays inside.
-    int flags = kWriteFlags | O_TRUNC | (options.create ? O_CREAT : 0);
+    // Written in place through the link, which the resolution follows only while it stays inside; emptied only
+    // once it is known not to be a hard link.
+    int flags = kWriteFlags | (options.create ? O_CREAT : 0);
     Fd fd(open_beneath(base, relative, flags, permission_bits(options), resolution));
     if (!fd.ok()) return open_failure(errno);
+    if (auto refused = refuse_hard_link(fd.get())) return *refused;
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode) && ::ftruncate(fd.get(), 0) != 0)
+      return write_failure(errno);
     return finish(std::move(fd), bytes, true);
   }
 
@@ -244,7 +265,7 @@ Result<void> replace_beneath(int base, const stdfs::path& relative, std::string_
   if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
     err = errno;
     ::unlinkat(folder.get(), temporary.c_str(), 0);
-    return write_failure(err);
+    return rename_failure(err);
   }
   return {};
 }
@@ -265,6 +286,28 @@ Result<void> create_private_folder(const stdfs::path& folder) {
   if (folder.has_parent_path()) stdfs::create_directories(folder.parent_path(), ec);
   if (ec) return system_error("io", ec.value());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("io", errno);
+  return {};
+}
+
+Result<void> make_owner_only(const stdfs::path& folder) {
+  struct stat link {};
+  if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return {};  // the user's own choice
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return system_error("io", errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return system_error("io", errno);
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077u) == 0) return {};
+  if (::fchmod(fd.get(), st.st_mode & 0700u) != 0) return system_error("io", errno);
+  return {};
+}
+
+Result<void> create_folder_with_parents(const stdfs::path& folder, unsigned mode) {
+  stdfs::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    if (part == "/" || part.empty()) continue;
+    if (::mkdir(made.c_str(), mode) != 0 && errno != EEXIST) return system_error("io", errno);
+  }
   return {};
 }
 

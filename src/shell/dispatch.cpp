@@ -118,10 +118,20 @@ bool is_decimal_u32(std::string_view text) {
   return value <= 0xffffffffULL;
 }
 
+// The app's own origin when the Origin header names it, for it alone may read the answers; else nothing.
+std::optional<std::string_view> own_origin(std::optional<std::string_view> origin, std::string_view app_origin) {
+  if (!origin || !is_text(*origin) || origin->empty()) return std::nullopt;
+  auto sent = parse_origin(*origin);
+  auto app = parse_origin(app_origin);
+  if (!sent || !app || !same_origin(*sent, *app)) return std::nullopt;
+  return app_origin;
+}
+
+// `origin` is own_origin(): another origin gets no CORS header, so its page cannot read the answer.
 void add_cors(Answer& answer, std::optional<std::string_view> origin) {
-  if (!origin || !is_text(*origin) || origin->empty()) return;
-  answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
   answer.headers.emplace_back("Vary", "Origin");
+  if (!origin) return;
+  answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(*origin));
 }
 
 Answer plain_answer(int status, std::string body, std::optional<std::string_view> origin) {
@@ -142,6 +152,7 @@ Answer preflight(std::optional<std::string_view> origin) {
   Answer answer;
   answer.status = 204;
   add_cors(answer, origin);
+  if (!origin) return answer;  // another origin is told nothing: its browser then sends no request
   std::string allowed = "*, Content-Type";
   for (std::string_view name : {names::key_header, names::callback_header, names::error_header, names::path_header,
                                 names::options_header})
@@ -176,6 +187,7 @@ int refusal_status(Refusal refusal) {
     case Refusal::WebviewGone: return 500;
     case Refusal::BodyTooLarge: return 413;
     case Refusal::BodyTooDeep: return 400;
+    case Refusal::JsonBodyTooLarge: return 413;
   }
   return 500;
 }
@@ -205,6 +217,8 @@ std::string refusal_text(Refusal refusal, std::string_view subject) {
       return "the request body is larger than the limit of " + std::to_string(kMaxBodyBytes) + " bytes";
     case Refusal::BodyTooDeep:
       return "the request body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    case Refusal::JsonBodyTooLarge:
+      return "the JSON request body is larger than the limit of " + std::to_string(kMaxJsonBodyBytes) + " bytes";
   }
   return {};
 }
@@ -238,6 +252,12 @@ bool ModuleRegistry::unavailable(std::string_view name) const {
 std::vector<ServiceModulePtr> ModuleRegistry::modules() const {
   std::lock_guard lock(mutex_);
   return modules_;
+}
+
+std::size_t max_body_bytes(std::optional<std::string_view> content_type) {
+  if (!content_type) return kMaxBodyBytes;
+  auto essence = media_type_essence(*content_type);
+  return essence && *essence == "application/json" ? kMaxJsonBodyBytes : kMaxBodyBytes;
 }
 
 bool json_nesting_exceeds(std::string_view json, std::size_t limit) {
@@ -276,7 +296,9 @@ bool keys_equal(std::string_view a, std::string_view b) {
 }
 
 std::variant<Answer, CheckedCommand> check_request(Request request, const Context& context) {
-  const auto origin_header = header(request, "Origin");
+  const auto sent_origin = header(request, "Origin");
+  // Only the app's own origin is named in the answers (CORS); any other is refused below as remote.
+  const auto origin_header = own_origin(sent_origin, context.app_origin);
 
   if (request.method != "POST" && request.method != "OPTIONS")
     return refuse(Refusal::MethodNotAllowed, {}, origin_header);
@@ -295,12 +317,13 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
       return refuse(Refusal::ContentTypeNotImplemented, *essence, origin_header);
     }
   }
+  if (!raw && request.body.size() > kMaxJsonBodyBytes) return refuse(Refusal::JsonBodyTooLarge, {}, origin_header);
   auto key = header(request, names::key_header);
   if (!key) return refuse(Refusal::MissingKey, {}, origin_header);
   if (!is_text(*key)) return refuse(Refusal::KeyNotText, {}, origin_header);
-  if (!origin_header) return refuse(Refusal::MissingOrigin, {}, origin_header);
-  if (!is_text(*origin_header)) return refuse(Refusal::OriginNotText, {}, std::nullopt);
-  auto origin = parse_origin(*origin_header);
+  if (!sent_origin) return refuse(Refusal::MissingOrigin, {}, origin_header);
+  if (!is_text(*sent_origin)) return refuse(Refusal::OriginNotText, {}, std::nullopt);
+  auto origin = parse_origin(*sent_origin);
   if (!origin) return refuse(Refusal::OriginNotUrl, {}, origin_header);
   auto callback = header(request, names::callback_header);
   if (!callback) return refuse(Refusal::MissingCallback, {}, origin_header);
@@ -327,7 +350,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
   auto app = parse_origin(context.app_origin);
   context::RequestOrigin request_origin{
       app && same_origin(*app, *origin) ? context::ExecutionContext::Local : context::ExecutionContext::Remote,
-      std::string(*origin_header)};
+      std::string(*sent_origin)};
 
   if (command_key.rfind(kPlugin, 0) != 0) {
     // An application command: it would need a manifest of its own, and the application registers none.
@@ -353,7 +376,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
   CheckedCommand checked;
   checked.key = command_key;
   checked.module = module_name;
-  checked.origin = std::string(*origin_header);
+  checked.origin = std::string(origin_header.value_or(""));
   checked.input.command = command;
   checked.input.window_label = request.window_label;
   checked.input.raw = raw;
@@ -372,12 +395,14 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
 }
 
 Answer answer_for_reply(const CheckedCommand& command, Result<ReplyValue> reply) {
-  if (!reply.ok()) return plain_answer(400, reply.error().text, command.origin);
+  std::optional<std::string_view> origin;
+  if (!command.origin.empty()) origin = command.origin;
+  if (!reply.ok()) return plain_answer(400, reply.error().text, origin);
   Answer answer;
   answer.status = 200;
   answer.headers.emplace_back("Content-Type", "application/json");
   answer.headers.emplace_back("Cache-Control", "no-store");
-  add_cors(answer, command.origin);
+  add_cors(answer, origin);
   // Text that is not UTF-8 (a TEXT column may hold any bytes) is answered with U+FFFD, never as a failure.
   if (auto* text = std::get_if<JsonText>(&reply.value())) {
     answer.body = std::move(text->text);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,12 +65,20 @@ enum class Refusal {
   WebviewGone,              // 500: the sending web view is no longer known (no window label)
   BodyTooLarge,             // 413: more than kMaxBodyBytes, refused before it is read
   BodyTooDeep,              // 400: JSON nested deeper than kMaxJsonDepth, refused before it is parsed
+  JsonBodyTooLarge,         // 413: a JSON body of more than kMaxJsonBodyBytes, refused before it is parsed
 };
 
 // A decade's JSON export is about 60 MB; nothing the page sends comes near this.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{256} * 1024 * 1024;
+// JSON bodies are the page's SQL commands (a statement and its values, at most a dozen sessions a chunk) and a
+// few small ones: kilobytes. A parsed tree takes many times its text's size, so the cap is far below the files'.
+inline constexpr std::size_t kMaxJsonBodyBytes = std::size_t{8} * 1024 * 1024;
 // The page nests its arguments a few levels deep; values this deep could only exhaust the stack.
 inline constexpr std::size_t kMaxJsonDepth = 1000;
+
+// The body limit for a request of that Content-Type header: kMaxJsonBodyBytes for JSON, else kMaxBodyBytes (a
+// file's bytes, or a type the checks refuse anyway).
+std::size_t max_body_bytes(std::optional<std::string_view> content_type);
 
 // True when `json`, read as JSON text, opens more than `limit` arrays and objects inside one another.
 // Brackets inside strings do not count; the text need not be valid JSON.
@@ -110,7 +119,7 @@ struct Context {
 struct CheckedCommand {
   std::string key;         // "plugin:sql|select"
   std::string module;      // "sql"
-  std::string origin;      // the Origin header, for the CORS headers of the answer
+  std::string origin;      // the Origin header when it is the app's own, for the CORS headers; else empty
   CommandInput input;
 };
 

@@ -31,7 +31,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 // The fetch and random functions are taken when the script runs, before any page script could replace them,
-// so the key never passes through code of the page.
+// so the key never passes through code of the page. The request's init and headers are objects without a
+// prototype: fetch reads members the init does not have (signal, mode...), and a getter or setter that the page
+// put on Object.prototype would otherwise see the init, and the key in it.
 constexpr std::string_view kBridgeTemplate = R"js((function () {
   "use strict";
   var key = @KEY@;
@@ -39,9 +41,10 @@ constexpr std::string_view kBridgeTemplate = R"js((function () {
   var base = @BASE@;
   var post = window.fetch.bind(window);
   var random = window.crypto.getRandomValues.bind(window.crypto);
+  var blank = Object.create.bind(Object, null);
   function id() { return String(random(new Uint32Array(1))[0]); }
   function invoke(cmd, payload, headers) {
-    var sent = {};
+    var sent = blank();
     if (headers) {
       if (typeof Headers !== "undefined" && headers instanceof Headers) {
         headers.forEach(function (value, name) { sent[name] = value; });
@@ -60,7 +63,11 @@ constexpr std::string_view kBridgeTemplate = R"js((function () {
     sent[@KEY_HEADER@] = key;
     sent[@CALLBACK_HEADER@] = id();
     sent[@ERROR_HEADER@] = id();
-    return post(base + encodeURIComponent(cmd), { method: "POST", headers: sent, body: body }).then(
+    var init = blank();
+    init.method = "POST";
+    init.headers = sent;
+    init.body = body;
+    return post(base + encodeURIComponent(cmd), init).then(
       function (response) {
         if (response.status === 204) return new Promise(function () {});
         return response.text().then(function (text) {

@@ -1,7 +1,7 @@
 // The logbook's own modules (opening, migrations, adapter, repositories) in Chromium against the real test host.
 // The page gets the host's injected bridge; the app's bundle is held back and these modules are loaded instead.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
@@ -17,12 +17,36 @@ import { getDatabase } from '@/database/database';
 import { migrations, runMigrations } from '@/database/migrations';
 import { SessionDatabaseRepository } from '@/database/session-database-repository';
 import { sessionHistoryRepository } from '@/database/session-history-repository';
+import * as statistics from '@/management/statistics/statistics';
+import { discardInterruptedDemo, markDemoSaving } from '@/app/demo-logbook';
+import { deleteAllData } from '@/settings/delete-all-data';
 window.__logbookProbe = {
   getDatabase,
   // The migration run of a build that knew only the first four.
   migrateWithFirstFour: async () => runMigrations((await getDatabase()).db, migrations.slice(0, 4)),
   saveSessions: (sessions) => new SessionDatabaseRepository().saveSessions(sessions),
   history: sessionHistoryRepository,
+  // Every other use of the logbook that sends SQL, as the pages make it.
+  everyOtherUse: async () => {
+    const repository = new SessionDatabaseRepository();
+    const prepared = repository.prepareSessions([{ id: 's-prepared', boatId: 'boat-2', startDateTime: new Date(2024, 2, 18, 9),
+      endDateTime: new Date(2024, 2, 18, 10), rowerIds: ['r1'], comment: '' }]);
+    const [writeError] = await repository.writePreparedSessions(prepared);
+    const figures = [
+      await repository.hasSession('s-prepared'),
+      await statistics.getClubStatistics(),
+      await statistics.getBoatStatistics('boat-1'),
+      await statistics.getRowerStatistics('r1'),
+      await statistics.getAllRowersStatistics(),
+      await statistics.getAllBoatsStatistics(),
+    ];
+    markDemoSaving(['boat-2']);
+    await discardInterruptedDemo();
+    const afterDiscard = await sessionHistoryRepository.getTotalNumberOfSessions();
+    const deleted = await deleteAllData();
+    return { writeError: writeError ?? null, found: figures[0], afterDiscard, deleted,
+      afterDelete: await sessionHistoryRepository.getTotalNumberOfSessions() };
+  },
 };
 `;
 
@@ -97,6 +121,7 @@ afterAll(() => {
 });
 
 type Probe = {
+  everyOtherUse(): Promise<Record<string, unknown>>;
   getDatabase(): Promise<{ db: { db: string; execute(q: string, v?: unknown[]): Promise<unknown>; select(q: string, v?: unknown[]): Promise<unknown[]> } }>;
   migrateWithFirstFour(): Promise<void>;
   saveSessions(s: unknown[]): Promise<[unknown, unknown]>;
@@ -377,5 +402,72 @@ describe('the sessions of the logbook', () => {
     expect(queryMainDb(host.dataDir, 'SELECT boat_id, start_date_time FROM session')).toEqual([
       { boat_id: 'NOT_FOUND', start_date_time: 'NOT_FOUND' },
     ]);
+  });
+});
+
+// The host's connections are hardened (no tokenizer pointers, extensions, other databases or schema writes):
+// every statement the interface sends must still run there. The modules that send SQL are found in web/, so a
+// new one fails this test until it is run here too.
+describe('every statement the interface sends', () => {
+  const covered = [
+    'database/database.ts',
+    'database/proxy.ts', // the adapter every query-builder use below goes through
+    'database/raw-database.ts',
+    'database/session-database-repository.ts',
+    'database/session-history-repository.ts',
+    'database/statement.ts', // the seam the repositories, statistics and settings run their statements through
+    'management/statistics/statistics.ts',
+    'app/demo-logbook.ts',
+    'settings/delete-all-data.ts',
+  ];
+
+  function modulesSendingSql(dir = join(root, 'web'), found: string[] = []): string[] {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) {
+        if (name !== 'testing') modulesSendingSql(path, found);
+      } else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name)) {
+        const text = readFileSync(path, 'utf8');
+        if (text.startsWith('// Test-only')) continue;
+        if (/\b(getDatabase|loadDatabase|createQueryProxy|runStatement)\(|'plugin:sql\|/.test(text)) found.push(path.slice(join(root, 'web').length + 1));
+      }
+    }
+    return found.sort();
+  }
+
+  it('is found in the modules this test runs', () => {
+    expect(modulesSendingSql()).toEqual([...covered].sort());
+  });
+
+  it('runs through the hardened connection of the test host, each answered without a refusal', async () => {
+    const { page } = await start();
+    const sent: Array<{ query: string; status: number; body: string }> = [];
+    page.on('response', async (response) => {
+      const request = response.request();
+      if (!/plugin%3Asql%7C(execute|select)/.test(request.url()) || request.method() !== 'POST') return;
+      const query = String((JSON.parse(request.postData() ?? '{}') as { query?: string }).query);
+      // Read at once: the page may close before a late handler gets to its body.
+      const body = await response.text().catch(() => '(closed)');
+      sent.push({ query, status: response.status(), body });
+    });
+    expect(await openDatabase(page)).toBe('sqlite:main.db');
+    expect(await save(page, [session('s1', '2024-03-17T09:00:00', ['r1', 'r2']), session('s2', '2024-03-18T09:00:00', [])])).toBeNull();
+    const listed = await page.evaluate(async () => {
+      const h = window.__logbookProbe.history;
+      const pageOne = await h.getSessions({ maxPageSize: 1, skip: 0 });
+      const range = await h.getSessions({ fromDate: new Date(2024, 2, 17), toDate: new Date(2024, 2, 18), maxPageSize: 50, skip: 0 });
+      await h.removeSession('s2');
+      return [pageOne.length, range.length, await h.getTotalNumberOfSessions()];
+    });
+    expect(listed).toEqual([1, 2, 1]);
+    expect(await page.evaluate(() => window.__logbookProbe.everyOtherUse())).toEqual({
+      writeError: null,
+      found: true,
+      afterDiscard: 1,
+      deleted: true,
+      afterDelete: 0,
+    });
+    await expect.poll(() => sent.length, { timeout: 10_000 }).toBeGreaterThan(20);
+    expect(sent.filter((s) => s.status !== 200)).toEqual([]);
   });
 });

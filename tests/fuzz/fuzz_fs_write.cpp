@@ -1,8 +1,9 @@
 // libFuzzer target: "plugin:fs|write_file" through the dispatcher into the real file service, writing into a
-// scratch Downloads folder that holds links out of it, and the same path through the component walk.
-// Nothing outside Downloads may change, no written file may carry more than its permission bits, and every
-// request is answered exactly once. Input: "<path header>\n<options header>\n<body>" (an empty options line
-// sends no options header).
+// scratch Downloads folder that holds links (symbolic and hard) out of it, and the same path through the
+// component walk; then the same request with Downloads at the home folder itself, as xdg-user-dirs leaves it
+// when ~/Downloads is gone. Nothing outside Downloads may change, nothing but a bare file name in it may be
+// written, no written file may carry more than its permission bits, and every request is answered exactly once.
+// Input: "<path header>\n<options header>\n<body>" (an empty options line sends no options header).
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -35,8 +36,9 @@ struct World {
   context::PermissionAuthority authority{context::permission_manifests(), context::command_grant()};
   shell::ModuleRegistry modules;
   stdfs::path root, home, downloads, outside;
+  bool downloads_is_home = false;
 
-  World() {
+  explicit World(bool at_home = false) : downloads_is_home(at_home) {
     // In memory where it can be: every write is synced, and a disk makes that the whole cost of a run.
     std::error_code ec;
     const stdfs::path scratch = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
@@ -44,11 +46,12 @@ struct World {
     if (!mkdtemp(tmpl.data())) std::abort();
     root = tmpl;
     home = root / "home";
-    downloads = home / "Downloads";
+    downloads = downloads_is_home ? home : home / "Downloads";
     outside = root / "outside";
     stdfs::create_directories(outside);
     stdfs::create_directories(home);
     std::ofstream(outside / "sentinel") << kSentinel;
+    std::ofstream(outside / "hard-linked") << kSentinel;
     std::ofstream(home / ".bashrc") << kSentinel;
     services::fs::FsFolders folders{[this]() -> Result<stdfs::path> { return home; },
                                     [this]() -> Result<stdfs::path> { return downloads; }};
@@ -66,8 +69,14 @@ struct World {
   // Downloads as each input finds it: a sub-folder, a file, and links out of it and within it.
   void reset_downloads() {
     std::error_code ec;
-    stdfs::remove_all(downloads, ec);
+    if (downloads_is_home) {
+      for (const auto& entry : stdfs::directory_iterator(home))
+        if (entry.path().filename() != ".bashrc") stdfs::remove_all(entry.path(), ec);
+    } else {
+      stdfs::remove_all(downloads, ec);
+    }
     stdfs::create_directories(downloads / "sub");
+    if (::link((outside / "hard-linked").c_str(), (downloads / "hardlink").c_str()) != 0) std::abort();
     std::ofstream(downloads / "sub" / "target.txt") << "inside";
     stdfs::create_directory_symlink(outside, downloads / "linkdir");
     stdfs::create_directory_symlink("../../outside", downloads / "relative-linkdir");
@@ -80,8 +89,10 @@ struct World {
   // Nothing outside Downloads changed, and no file below it has more than permission bits.
   void check_untouched() const {
     if (read(outside / "sentinel") != kSentinel || read(home / ".bashrc") != kSentinel) std::abort();
-    if (std::distance(stdfs::directory_iterator(outside), stdfs::directory_iterator()) != 1) std::abort();
-    if (std::distance(stdfs::directory_iterator(home), stdfs::directory_iterator()) != 2) std::abort();
+    if (read(outside / "hard-linked") != kSentinel) std::abort();
+    if (std::distance(stdfs::directory_iterator(outside), stdfs::directory_iterator()) != 2) std::abort();
+    if (!downloads_is_home && std::distance(stdfs::directory_iterator(home), stdfs::directory_iterator()) != 2)
+      std::abort();
     for (const auto& entry : stdfs::recursive_directory_iterator(downloads)) {
       struct stat st {};
       if (::lstat(entry.path().c_str(), &st) != 0) std::abort();
@@ -99,16 +110,30 @@ struct World {
 
 }  // namespace
 
+namespace {
+
+// Sends one request to `world` and checks what it may have changed: only a bare file name is ever written.
+void write_through_the_module(World& world, const std::string& path, const std::string& options, const std::string& body) {
+  const std::string decoded = *core::percent_decode(path, core::BadEscape::Keep);
+  const shell::Answer answer = world.send(path, options.empty() ? std::nullopt : std::optional(options), body);
+  if (answer.status != 200 && answer.status != 400) std::abort();
+  if (answer.status == 200 && !services::fs::is_bare_file_name(decoded)) std::abort();
+  world.check_untouched();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
+  static World at_home(true);
   std::string_view in(reinterpret_cast<const char*>(data), size);
   const std::string path(fuzz::take_line(in));
   const std::string options(fuzz::take_line(in));
   const std::string body(in);
 
-  const shell::Answer answer = world.send(path, options.empty() ? std::nullopt : std::optional(options), body);
-  if (answer.status != 200 && answer.status != 400) std::abort();
-  world.check_untouched();
+  write_through_the_module(world, path, options, body);
+  write_through_the_module(at_home, path, options, body);
+  at_home.reset_downloads();
 
   // The same target through the walk that stands in for the kernel's resolution.
   const std::string decoded = *core::percent_decode(path, core::BadEscape::Keep);

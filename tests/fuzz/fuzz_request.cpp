@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary command requests through the bridge's check and dispatch.
-// Must never crash, hang or answer twice.
+// Must never crash, hang or answer twice; no answer names an origin but the app's own; no JSON body past its
+// limit reaches a module.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -40,6 +41,8 @@ struct World {
 
 const char* kHeaderNames[] = {"Content-Type", "Vantrel-Invoke-Key", "Origin", "Vantrel-Callback", "Vantrel-Error",
                               "path", "options", "content-type"};
+const char* kOrigins[] = {"vantrel://localhost", "https://evil.example", "vantrel://LOCALHOST:0", "null",
+                          "vantrel://localhost.evil.example", "http://localhost"};
 const char* kCommands[] = {"plugin%3Asql%7Cselect", "plugin%3Afs%7Cwrite_file", "plugin%3Awindow%7Cclose",
                            "plugin%3Aautostart%7Cenable", "plugin%3Adialog%7Cask", "plugin%3Ashell%7Copen"};
 
@@ -55,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.path = in.ConsumeBool() ? in.PickValueInArray(kCommands) : in.ConsumeRandomLengthString(200);
   // Mostly well-formed requests with one field changed, so the later checks are reached too.
   if (in.ConsumeBool()) {
-    request.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "fuzz-key"},
-                       {"Origin", "vantrel://localhost"}, {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}};
+    request.headers = {{"Content-Type", in.ConsumeBool() ? "application/json" : "application/octet-stream"},
+                       {"Vantrel-Invoke-Key", "fuzz-key"}, {"Origin", in.PickValueInArray(kOrigins)},
+                       {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}};
   }
   int extra = in.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < extra; ++i)
@@ -66,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Bodies nested far past the bridge's limit must be refused, never parsed: deep ones once overflowed the stack.
   const std::size_t wrap = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 200000) : 0;
   request.body = std::string(wrap, '[') + in.ConsumeRemainingBytesAsString() + std::string(wrap, ']');
+  // Now and then a body past the JSON limit, which only file bytes may be.
+  if (in.remaining_bytes() == 0 && !request.body.empty() && request.body.size() % 7 == 0)
+    request.body.resize(shell::kMaxJsonBodyBytes + 1, ' ');
+  const bool past_json_limit = request.body.size() > shell::kMaxJsonBodyBytes;
 
   int calls = 0;
   shell::dispatch(std::move(request), context, [&](shell::Answer answer) {
@@ -74,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!answer.answered && !answer.body.empty()) std::abort();
     // The echo hands back what was parsed: nothing nested past the limit may have been.
     if (answer.status == 200 && shell::json_nesting_exceeds(answer.body, shell::kMaxJsonDepth)) std::abort();
+    for (const auto& [name, value] : answer.headers)
+      if (name == "Access-Control-Allow-Origin" && value != "vantrel://localhost")
+        std::abort();
+    // A body past the JSON limit reached a module only as raw bytes, echoed as one JSON string.
+    if (answer.status == 200 && past_json_limit && (answer.body.empty() || answer.body.front() != '"')) std::abort();
   });
   if (calls != 1) std::abort();  // every reply here is synchronous
   return 0;

@@ -1,5 +1,7 @@
 // libFuzzer target: SQL commands through the dispatcher into the real SQL service on a temporary folder, whose
-// table t holds a row of every storage class. Must never crash, and must reply exactly once.
+// table t holds a row of every storage class. Must never crash (no statement reaches native code through a
+// tokenizer pointer or an extension), must reply exactly once, and must leave main.db readable and no other
+// database attached.
 // Input: "<command>\n<db>\n<query>\0<values>". The command is execute, select, load or close (any other
 // name sends the rest as the raw body of a select); an empty db is "sqlite:main.db"; values that are not JSON
 // are sent as one text value.
@@ -58,5 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A loaded database keeps a worker thread per connection: close it again so loads cannot pile up threads.
   if (command == "load" && answer.status == 200 && db != "sqlite:main.db")
     world.send("close", shell::Json{{"db", db}}.dump(-1, ' ', false, shell::Json::error_handler_t::replace));
+  const shell::Answer schema = world.send(
+      "select", R"j({"db":"sqlite:main.db","query":"SELECT count(*) AS n FROM sqlite_schema; SELECT name FROM )j"
+                R"j(pragma_database_list WHERE name NOT IN ('main', 'temp')","values":[]})j");
+  if (schema.status == 200 && schema.body.find("\"name\"") != std::string::npos) std::abort();  // left attached
+  if (schema.status != 200 && schema.body.find("malformed") != std::string::npos) std::abort();  // corrupted
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -69,6 +70,34 @@ TEST_F(AtomicWrite, CreateNewRefusesAnExistingFileAndKeepsIt) {
   EXPECT_EQ(done.error().text, "File exists (os error 17)");
   EXPECT_EQ(read(base_ / "a.csv"), "first");
   EXPECT_EQ(listing(base_), std::vector<std::string>{"a.csv"});
+}
+
+TEST_F(AtomicWrite, ANameTooLongFailsAtTheOpeningAndWritesNothing) {
+  const std::string name(300, 'n');
+  for (bool append : {false, true}) {
+    FileWriteOptions options;
+    options.append = append;
+    auto done = write_file_beneath(base_, name, "x", options);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, "open");
+    EXPECT_EQ(done.error().text, "File name too long (os error 36)");
+  }
+  EXPECT_TRUE(listing(base_).empty());
+}
+
+TEST_F(AtomicWrite, CreatesAMissingFolderAndItsParentsWithTheModeGiven) {
+  const mode_t mask = ::umask(022);
+  auto made = create_folder_with_parents(root_ / "a" / "b" / "Downloads", 0755);
+  auto again = create_folder_with_parents(root_ / "a" / "b" / "Downloads", 0700);
+  ::umask(mask);
+  ASSERT_TRUE(made) << made.error().text;
+  ASSERT_TRUE(again) << again.error().text;
+  for (const auto& folder : {root_ / "a", root_ / "a" / "b", root_ / "a" / "b" / "Downloads"})
+    EXPECT_EQ(mode_of(folder), 0755u) << folder;
+  std::ofstream(root_ / "file") << "x";
+  auto blocked = create_folder_with_parents(root_ / "file" / "Downloads", 0755);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().system_error, ENOTDIR);
 }
 
 TEST_F(AtomicWrite, AppendAddsAndCreateFalseNeedsAnExistingFile) {
@@ -172,6 +201,35 @@ TEST_P(SymbolicLinks, AnAbsolutePathOrAClimbIsRefused) {
   for (const char* path : {"../outside/x", "real/../../outside/x"}) EXPECT_FALSE(write(path, "x")) << path;
   EXPECT_FALSE(write(outside_ / "x", "x"));
   EXPECT_TRUE(listing(outside_).empty());
+}
+
+// Hard links: a file that has another name, out of the folder, is never written in place; replacing it gives
+// the name inside a new file.
+TEST_P(SymbolicLinks, AFileWithAnotherHardLinkIsNotWrittenThrough) {
+  std::ofstream(outside_ / "bashrc") << "kept";
+  ASSERT_EQ(::link((outside_ / "bashrc").c_str(), (base_ / "hard.txt").c_str()), 0);
+  auto done = write("hard.txt", "overwritten");
+  EXPECT_EQ(read(outside_ / "bashrc"), "kept");
+  if (options().append) {
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().code, "open");
+    EXPECT_EQ(done.error().system_error, EMLINK);
+    EXPECT_EQ(done.error().text, "the file has other hard links, and is not written through them (os error 31)");
+    EXPECT_EQ(read(base_ / "hard.txt"), "kept");
+  } else {
+    ASSERT_TRUE(done) << done.error().text;
+    EXPECT_EQ(read(base_ / "hard.txt"), "overwritten");  // a new file under that name alone
+  }
+}
+
+TEST_P(SymbolicLinks, AnInsideLinkToAFileWithAnotherHardLinkIsNeitherEmptiedNorWritten) {
+  std::ofstream(outside_ / "bashrc") << "kept";
+  ASSERT_EQ(::link((outside_ / "bashrc").c_str(), (base_ / "hard.txt").c_str()), 0);
+  stdfs::create_symlink("hard.txt", base_ / "soft.txt");
+  auto done = write("soft.txt", "overwritten");
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().system_error, resolution() == Resolution::Kernel ? EMLINK : ELOOP);
+  EXPECT_EQ(read(outside_ / "bashrc"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, SymbolicLinks,

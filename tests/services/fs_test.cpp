@@ -34,7 +34,7 @@ struct PathCase {
 
 class TraversalTable : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(TraversalTable, ResolvesOrRefusesWithTheFullPath) {
+TEST_P(TraversalTable, ResolvesOrRefusesNamingThePath) {
   const auto& c = GetParam();
   auto target = resolve_target(c.path, c.base, kDownloadScope, kFolders);
   if (target) EXPECT_EQ(target.value().full.string(), c.expected);
@@ -52,14 +52,15 @@ const PathCase kPaths[] = {
     {"backslash_is_part_of_a_name", "..\\x", D, D + "/..\\x"},
     {"trailing_separator", "a/", D, D + "/a"},
     {"empty_is_the_folder_itself", "", D, D},
-    // Refused: leaving the base folder in any way, or a base the scope does not hold.
-    {"parent", "../x", D, "forbidden path: " + D + "/../x"},
-    {"parent_after_a_folder", "a/../../x", D, "forbidden path: " + D + "/a/../../x"},
-    {"parent_that_stays_inside", "a/../x", D, "forbidden path: " + D + "/a/../x"},
-    {"parent_alone", "..", D, "forbidden path: " + D + "/.."},
-    {"absolute", "/etc/passwd", D, "forbidden path: " + D + "//etc/passwd"},
-    {"absolute_inside_downloads", D + "/x", D, "forbidden path: " + D + "/" + D + "/x"},
-    {"nul_byte", std::string("x\0.csv", 6), D, "forbidden path: " + D + "/x\\0.csv"},
+    // Refused, naming the path as sent: leaving the base folder in any way.
+    {"parent", "../x", D, "forbidden path: ../x"},
+    {"parent_after_a_folder", "a/../../x", D, "forbidden path: a/../../x"},
+    {"parent_that_stays_inside", "a/../x", D, "forbidden path: a/../x"},
+    {"parent_alone", "..", D, "forbidden path: .."},
+    {"absolute", "/etc/passwd", D, "forbidden path: /etc/passwd"},
+    {"absolute_inside_downloads", D + "/x", D, "forbidden path: " + D + "/x"},
+    {"nul_byte", std::string("x\0.csv", 6), D, "forbidden path: x\\0.csv"},
+    // Refused, naming the whole target: a base the scope does not hold.
     {"base_that_climbs_out", "x.csv", "/home/u/../v", "forbidden path: /home/v/x.csv"},
     {"home_is_no_longer_in_scope", ".bashrc", "/home/u", "forbidden path: /home/u/.bashrc"},
     {"sibling_sharing_a_prefix", "x", "/home/u/Downloads2", "forbidden path: /home/u/Downloads2/x"},
@@ -218,16 +219,29 @@ const CommandCase kFailures[] = {
     {"options_not_json_uses_the_path_as_given", "x", "application/octet-stream",
      {{"path", "a.csv"}, {"options", "{baseDir:7}"}}, "forbidden path: a.csv"},
     {"encoded_parent", "x", "application/octet-stream", {{"path", "%2E%2E%2Fx"}, {"options", R"({"baseDir":7})"}},
-     "forbidden path: DIR/../x"},
+     "forbidden path: ../x"},
     {"encoded_nul", "x", "application/octet-stream", {{"path", "a%00b"}, {"options", R"({"baseDir":7})"}},
-     "forbidden path: DIR/a\\0b"},
+     "forbidden path: a\\0b"},
+    // Only a bare file name is written: no sub-folder, no hidden file, not the folder itself.
+    {"sub_folder", "x", "application/octet-stream", {{"path", "a%2Fb.csv"}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: a/b.csv"},
+    {"hidden_file", "x", "application/octet-stream", {{"path", ".bashrc"}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: .bashrc"},
+    {"hidden_folder", "x", "application/octet-stream",
+     {{"path", ".config/autostart/evil.desktop"}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: .config/autostart/evil.desktop"},
+    {"current_folder", "x", "application/octet-stream", {{"path", "."}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: ."},
+    {"empty", "x", "application/octet-stream", {{"path", ""}, {"options", R"({"baseDir":7})"}}, "forbidden path: "},
+    {"trailing_separator", "x", "application/octet-stream", {{"path", "a.csv/"}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: a.csv/"},
     {"other_base_folder", "x", "application/octet-stream", {{"path", "a"}, {"options", R"({"baseDir":3})"}},
      "forbidden path: a"},
     {"no_options", "x", "application/octet-stream", {{"path", "a.csv"}}, "forbidden path: a.csv"},
     {"absolute_without_options", "x", "application/octet-stream", {{"path", "%2Fhome%2Fu%2F.bashrc"}},
      "forbidden path: /home/u/.bashrc"},
     {"absolute_with_downloads", "x", "application/octet-stream",
-     {{"path", "/etc/passwd"}, {"options", R"({"baseDir":7})"}}, "forbidden path: DIR//etc/passwd"},
+     {{"path", "/etc/passwd"}, {"options", R"({"baseDir":7})"}}, "forbidden path: /etc/passwd"},
     {"base_folder_that_would_wrap_onto_downloads", "x", "application/octet-stream",
      {{"path", "a"}, {"options", R"({"baseDir":4294967303})"}}, "unsupported base directory: 4294967303"},
     {"base_folder_beyond_64_bits", "x", "application/octet-stream",
@@ -256,11 +270,101 @@ TEST_F(FileCommands, WritesNothingOutsideDownloadsWhateverThePathOrTheMode) {
   };
   for (const auto& headers : attempts) EXPECT_EQ(send("write_file", "x", headers).status, 400) << headers[0].second;
   EXPECT_EQ(send("write_file", "x", {{"path", "linkdir/escaped.txt"}, {"options", R"({"baseDir":7})"}}).body,
-            "failed to open file at path: " + (downloads_ / "linkdir" / "escaped.txt").string() +
+            "forbidden path: linkdir/escaped.txt");
+  EXPECT_EQ(send("write_file", "x", {{"path", "bashrc-link"}, {"options", R"({"baseDir":7})"}}).body,
+            "failed to open file at path: " + (downloads_ / "bashrc-link").string() +
                 " with error: Invalid cross-device link (os error 18)");
   EXPECT_EQ(read(root_ / "config" / "main.db"), "logbook");
   EXPECT_EQ(read(root_ / ".bashrc"), "script");
   EXPECT_EQ(listing(root_ / "config"), std::vector<std::string>{"main.db"});
+}
+
+// xdg-user-dirs points Downloads at the home folder when ~/Downloads is gone: a write then still lands there by
+// its bare name, and reaches nothing else of the home folder.
+TEST_F(FileCommands, WithDownloadsAtTheHomeFolderOnlyABareNameIsWritten) {
+  downloads_ = root_;
+  stdfs::create_directories(root_ / ".config" / "com.vantrel-app.app");
+  std::ofstream(root_ / ".config" / "com.vantrel-app.app" / "main.db") << "logbook";
+  std::ofstream(root_ / ".bashrc") << "script";
+  stdfs::create_directories(root_ / "Documents");
+  std::ofstream(root_ / "elsewhere.txt") << "kept";
+  ASSERT_EQ(::link((root_ / "elsewhere.txt").c_str(), (root_ / "hard-link.txt").c_str()), 0);
+  struct Attempt {
+    std::string path, options, text;
+  };
+  const Attempt refused[] = {
+      {".bashrc", R"({"baseDir":7})", "forbidden path: .bashrc"},
+      {".config/autostart/evil.desktop", R"({"baseDir":7})", "forbidden path: .config/autostart/evil.desktop"},
+      {".config/com.vantrel-app.app/main.db", R"({"baseDir":7})", "forbidden path: .config/com.vantrel-app.app/main.db"},
+      {"Documents", R"({"baseDir":7})",
+       "failed to open file at path: " + (root_ / "Documents").string() + " with error: Is a directory (os error 21)"},
+      {"hard-link.txt", R"({"baseDir":7,"append":true})",
+       "failed to open file at path: " + (root_ / "hard-link.txt").string() +
+           " with error: the file has other hard links, and is not written through them (os error 31)"},
+  };
+  for (const auto& attempt : refused) {
+    auto a = send("write_file", "x", {{"path", attempt.path}, {"options", attempt.options}});
+    EXPECT_EQ(a.status, 400) << attempt.path;
+    EXPECT_EQ(a.body, attempt.text);
+  }
+  EXPECT_EQ(read(root_ / ".bashrc"), "script");
+  EXPECT_EQ(read(root_ / ".config" / "com.vantrel-app.app" / "main.db"), "logbook");
+  EXPECT_FALSE(stdfs::exists(root_ / ".config" / "autostart"));
+  EXPECT_EQ(read(root_ / "elsewhere.txt"), "kept");
+
+  auto a = send("write_file", "date,bateau\n", {{"path", "Vantrel_sessions_2025-03-17-09-05.csv"},
+                                                  {"options", R"({"baseDir":7})"}});
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(read(root_ / "Vantrel_sessions_2025-03-17-09-05.csv"), "date,bateau\n");
+  // Replacing the hard link gives its name a new file; the other name keeps its bytes.
+  EXPECT_EQ(send("write_file", "new", {{"path", "hard-link.txt"}, {"options", R"({"baseDir":7})"}}).status, 200);
+  EXPECT_EQ(read(root_ / "hard-link.txt"), "new");
+  EXPECT_EQ(read(root_ / "elsewhere.txt"), "kept");
+}
+
+// The interface never replaces an earlier export: it asks for a new file and, told the name is taken (EEXIST),
+// tries the next name.
+TEST_F(FileCommands, ANameTakenUnderCreateNewIsRefusedWithTheSystemsNumberAndKept) {
+  ASSERT_EQ(send("write_file", "first", {{"path", "a.csv"}, {"options", R"({"baseDir":7})"}}).status, 200);
+  for (const char* options : {R"({"baseDir":7,"createNew":true})", R"({"baseDir":7,"createNew":true,"append":true})"}) {
+    auto a = send("write_file", "second", {{"path", "a.csv"}, {"options", options}});
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.body, "failed to open file at path: " + (downloads_ / "a.csv").string() +
+                          " with error: File exists (os error 17)");
+    EXPECT_NE(a.body.find("(os error 17)"), std::string::npos);
+  }
+  EXPECT_EQ(read(downloads_ / "a.csv"), "first");
+  auto free = send("write_file", "second", {{"path", "a (2).csv"}, {"options", R"({"baseDir":7,"createNew":true})"}});
+  EXPECT_EQ(free.status, 200) << free.body;
+  EXPECT_EQ(read(downloads_ / "a (2).csv"), "second");
+}
+
+TEST_F(FileCommands, AMissingDownloadsFolderIsCreatedAsXdgUserDirsWouldOnceThePathIsAllowed) {
+  downloads_ = root_ / "missing" / "Downloads";
+  EXPECT_EQ(send("write_file", "x", {{"path", ".hidden"}, {"options", R"({"baseDir":7})"}}).status, 400);
+  EXPECT_FALSE(stdfs::exists(root_ / "missing"));  // a refused write creates nothing
+  const mode_t mask = ::umask(022);
+  auto a = send("write_file", "x", {{"path", "a.csv"}, {"options", R"({"baseDir":7})"}});
+  ::umask(mask);
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(read(downloads_ / "a.csv"), "x");
+  EXPECT_EQ(stdfs::status(downloads_).permissions(),
+            stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                stdfs::perms::others_read | stdfs::perms::others_exec);
+  // A file where the folder should be: the failure names the step and the system's reason.
+  downloads_ = root_ / "blocked" / "Downloads";
+  std::ofstream(root_ / "blocked") << "a file";
+  auto blocked = send("write_file", "x", {{"path", "a.csv"}, {"options", R"({"baseDir":7})"}});
+  EXPECT_EQ(blocked.body, "failed to open file at path: " + (downloads_ / "a.csv").string() +
+                              " with error: Not a directory (os error 20)");
+}
+
+TEST_F(FileCommands, ANameTooLongFailsAtTheOpeningNotAtTheWriting) {
+  const std::string name(300, 'n');
+  auto a = send("write_file", "x", {{"path", name}, {"options", R"({"baseDir":7})"}});
+  EXPECT_EQ(a.body, "failed to open file at path: " + (downloads_ / name).string() +
+                        " with error: File name too long (os error 36)");
+  EXPECT_TRUE(listing().empty());
 }
 
 TEST_F(FileCommands, ASetuidModeIsCutToThePermissionBitsWithinTheUmask) {

@@ -424,6 +424,78 @@ TEST_F(SqlServiceTest, attach_and_extension_loading_are_refused) {
   EXPECT_TRUE(service().execute("sqlite:test.db", "VACUUM", Json::array()).ok());
 }
 
+// Statements that would reach native code or hold another database: each is refused by the authorizer before
+// it runs, however its names are spelled or its arguments given.
+struct RefusedCase {
+  std::string sql;
+  Json values;
+  std::string text;
+};
+
+const std::string kNotAuthorized = "error returned from database: (code: 23) not authorized";
+std::string function_refused(const std::string& name) {
+  return "error returned from database: (code: 1) not authorized to use function: " + name;
+}
+
+class RefusedStatementTest : public SqlServiceTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedStatementTest, is_refused_before_it_runs_and_leaves_the_connection_usable) {
+  table("a");
+  ASSERT_TRUE(service().execute("sqlite:test.db", "INSERT INTO t VALUES (1)", Json::array()).ok());
+  EXPECT_EQ(execute_error(GetParam().sql, GetParam().values), GetParam().text);
+  // The pooled connection is left as it was: the table reads, and VACUUM finds its one attachment slot free.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":1}])");
+  auto vacuum = service().execute("sqlite:test.db", "VACUUM", Json::array());
+  EXPECT_TRUE(vacuum.ok()) << vacuum.error().text;
+  EXPECT_EQ(scalar(dir_ / "test.db", "PRAGMA integrity_check"), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedStatementTest,
+    ::testing::Values(
+        RefusedCase{"SELECT hex(fts3_tokenizer('simple'))", Json::array(), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT fts3_tokenizer('evil', X'4141414141414141')", Json::array(), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT FTS3_Tokenizer('evil', ?)", Json::array({"AAAAAAAA"}), function_refused("FTS3_Tokenizer")},
+        RefusedCase{"SELECT 1; SELECT fts3_tokenizer('evil', ?1); CREATE VIRTUAL TABLE boom USING fts3(x, tokenize=evil)",
+                    Json::array({"AAAAAAAA"}), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT LOAD_EXTENSION('libm')", Json::array(), function_refused("LOAD_EXTENSION")},
+        RefusedCase{"SELECT load_extension(?, ?)", Json::array({"libm", "sqlite3_extension_init"}),
+                    function_refused("load_extension")},
+        RefusedCase{"ATTACH '' AS x", Json::array(), kNotAuthorized},
+        RefusedCase{"ATTACH ':memory:' AS m", Json::array(), kNotAuthorized},
+        RefusedCase{"attach database ? as other", Json::array({"other.db"}), kNotAuthorized},
+        RefusedCase{"DETACH main", Json::array(), kNotAuthorized}),
+    [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(SqlServiceTest, the_schema_cannot_be_written_as_a_table) {
+  table("a");
+  auto pragma = service().execute("sqlite:test.db", "PRAGMA writable_schema = ON", Json::array());
+  ASSERT_TRUE(pragma.ok()) << pragma.error().text;  // the pragma is read, and changes nothing
+  EXPECT_EQ(execute_error("UPDATE sqlite_master SET sql = 'x' WHERE name = 't'"),
+            "error returned from database: (code: 1) table sqlite_master may not be modified");
+  EXPECT_EQ(execute_error("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema"),
+            "error returned from database: (code: 1) table sqlite_master may not be modified");
+  EXPECT_EQ(scalar(dir_ / "test.db", "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":0}])");
+}
+
+// An answer is written as JSON text; past its limit the select fails with its text, before the text is whole.
+TEST_F(SqlServiceTest, rows_past_the_answer_limit_are_refused_with_its_text) {
+  ASSERT_TRUE(service().load("sqlite:test.db").ok());
+  const std::string refused = "the rows are larger than the answer limit of 268435456 bytes; select fewer rows or columns";
+  for (const char* sql : {"SELECT zeroblob(135000000) AS b",                 // at least two bytes of text a byte
+                          "SELECT 1 AS n UNION ALL SELECT printf('%.*c', 270000000, 'x')"}) {
+    auto rows = service().select("sqlite:test.db", sql, Json::array());
+    ASSERT_FALSE(rows.ok()) << sql;
+    EXPECT_EQ(rows.error().text, refused);
+  }
+  // Below it, a large value still comes back whole.
+  auto rows = service().select("sqlite:test.db", "SELECT length(printf('%.*c', 1000000, 'x')) AS n, "
+                                                 "printf('%.*c', 1000000, 'x') AS t", Json::array());
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  EXPECT_EQ(rows.value().size(), std::string(R"([{"n":1000000,"t":""}])").size() + 1000000);
+}
+
 // --- Transactions -----------------------------------------------------------------------------------------
 
 TEST_F(SqlServiceTest, a_transaction_left_open_is_rolled_back_and_reported) {
@@ -525,15 +597,24 @@ TEST_F(SqlServiceTest, a_command_starts_at_once_only_in_its_turn_and_answers_bef
   const auto second = service().take_turn();
   std::promise<Result<Json>> answered;
   const auto answer = [&](Result<Json> r) { answered.set_value(std::move(r)); };
-  EXPECT_FALSE(service().start_now(second, "sqlite:test.db", "INSERT INTO t VALUES (2)", Json::array(), false, answer));
-  ASSERT_TRUE(service().start_now(first, "sqlite:test.db", "INSERT INTO t VALUES (?)", Json::array({1}), false, answer));
+  std::string waiting_query = "INSERT INTO t VALUES (?)";
+  Json waiting_values = Json::array({2});
+  EXPECT_FALSE(service().start_now(second, "sqlite:test.db", waiting_query, waiting_values, false, answer));
+  // A command that must wait keeps its arguments for its turn; one that starts hands them to the worker.
+  EXPECT_EQ(waiting_query, "INSERT INTO t VALUES (?)");
+  EXPECT_EQ(waiting_values.dump(), "[2]");
+  std::string query = "INSERT INTO t VALUES (?)";
+  Json values = Json::array({1});
+  ASSERT_TRUE(service().start_now(first, "sqlite:test.db", query, values, false, answer));
   const auto inserted = answered.get_future().get();
   ASSERT_TRUE(inserted.ok()) << inserted.error().text;
   EXPECT_EQ(inserted.value().dump(), "[1,1]");
   service().wait_turn(second);  // the first ended its turn
   EXPECT_EQ(service().select_in_turn("sqlite:test.db", "SELECT n FROM t", Json::array()).value(), R"([{"n":1.0}])");
   // Nothing started for an unknown database; its turn is still held and answered in turn.
-  EXPECT_FALSE(service().start_now(second, "sqlite:other.db", "SELECT 1", Json::array(), true, answer));
+  std::string other_query = "SELECT 1";
+  Json no_values = Json::array();
+  EXPECT_FALSE(service().start_now(second, "sqlite:other.db", other_query, no_values, true, answer));
   EXPECT_EQ(service().select_in_turn("sqlite:other.db", "SELECT 1", Json::array()).error().text,
             "database sqlite:other.db not loaded");
   service().end_turn();
@@ -547,7 +628,9 @@ TEST_F(SqlServiceTest, a_connection_past_its_lifetime_is_not_handed_out_at_once_
   table("n");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   const auto turn = service().take_turn();
-  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", "SELECT 1", Json::array(), true, [](const Result<Json>&) {}));
+  std::string query = "SELECT 1";
+  Json values = Json::array();
+  EXPECT_FALSE(service().start_now(turn, "sqlite:test.db", query, values, true, [](const Result<Json>&) {}));
   auto rows = service().select_in_turn("sqlite:test.db", "SELECT count(*) AS c FROM t", Json::array());
   service().end_turn();
   ASSERT_TRUE(rows.ok()) << rows.error().text;

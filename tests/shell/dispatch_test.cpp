@@ -286,13 +286,20 @@ const Passing kAccepted[] = {
 INSTANTIATE_TEST_SUITE_P(Checks, AcceptedTable, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Preflight, IsAnsweredAtOnceWithTheCorsHeaders) {
+TEST(Preflight, IsAnsweredAtOnceWithTheCorsHeadersForTheAppsOwnOriginAlone) {
   Bridge bridge;
-  Request request;
-  request.method = "OPTIONS";
-  request.path = "/plugin%3Asql%7Cselect";
-  request.headers = {{"Origin", "http://vantrel.localhost:4000"}};
-  Answer answer = bridge.send(request);
+  Context context = bridge.context();
+  context.app_origin = "http://vantrel.localhost:4000";
+  auto preflight = [&](const std::string& origin) {
+    Request request;
+    request.method = "OPTIONS";
+    request.path = "/plugin%3Asql%7Cselect";
+    request.headers = {{"Origin", origin}};
+    std::optional<Answer> got;
+    dispatch(request, context, [&](Answer a) { got = std::move(a); });
+    return *got;
+  };
+  Answer answer = preflight("http://vantrel.localhost:4000");
   EXPECT_EQ(answer.status, 204);
   EXPECT_TRUE(answer.answered);
   EXPECT_EQ(answer.body, "");
@@ -300,14 +307,36 @@ TEST(Preflight, IsAnsweredAtOnceWithTheCorsHeaders) {
   EXPECT_EQ(header_of(answer, "Access-Control-Allow-Methods"), "POST, OPTIONS");
   EXPECT_EQ(header_of(answer, "Access-Control-Allow-Headers"),
             "*, Content-Type, Vantrel-Invoke-Key, Vantrel-Callback, Vantrel-Error, path, options");
+  // Another origin is told nothing, so its browser never sends the request itself.
+  for (const char* origin : {"https://evil.example", "http://vantrel.localhost:4001", "null"}) {
+    Answer other = preflight(origin);
+    EXPECT_EQ(other.status, 204) << origin;
+    EXPECT_EQ(header_of(other, "Access-Control-Allow-Origin"), "") << origin;
+    EXPECT_EQ(header_of(other, "Access-Control-Allow-Headers"), "") << origin;
+    EXPECT_EQ(header_of(other, "Vary"), "Origin") << origin;
+  }
 }
 
-TEST(Answers, CarryTheRequestOriginForTheBridgeToReadThem) {
+// Only the page's own origin may read an answer: any other gets none of the CORS headers, whatever the answer.
+TEST(Answers, NameTheAppsOwnOriginAloneForTheBridgeToReadThem) {
   Bridge bridge;
   EXPECT_EQ(header_of(bridge.send(valid_request()), "Access-Control-Allow-Origin"), kAppOrigin);
-  Request foreign = valid_request();
-  set_header(foreign, "Origin", "https://evil.example");
-  EXPECT_EQ(header_of(bridge.send(foreign), "Access-Control-Allow-Origin"), "https://evil.example");
+  for (const char* origin : {"https://evil.example", "http://localhost", "vantrel://localhost.evil.example"}) {
+    Request foreign = valid_request();
+    set_header(foreign, "Origin", origin);
+    Answer refused = bridge.send(foreign);
+    EXPECT_EQ(refused.status, 400) << origin;
+    EXPECT_EQ(refused.body, "Command plugin:sql|select not allowed by ACL") << origin;
+    EXPECT_EQ(header_of(refused, "Access-Control-Allow-Origin"), "") << origin;
+    Request wrong_key = foreign;
+    set_header(wrong_key, "Vantrel-Invoke-Key", "guess");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(header_of(bridge.send(wrong_key), "Access-Control-Allow-Origin"), "") << origin;
+    (void)::testing::internal::GetCapturedStderr();
+    Request missing_callback = foreign;
+    drop_header(missing_callback, "Vantrel-Callback");
+    EXPECT_EQ(header_of(bridge.send(missing_callback), "Access-Control-Allow-Origin"), "") << origin;
+  }
 }
 
 TEST(Origins, TheTestHostOriginCountsWithItsPort) {
@@ -380,6 +409,38 @@ TEST(RequestLimits, ABodyPastTheSizeLimitIsRefusedWithItsTextAndCors) {
   EXPECT_EQ(answer.status, 413);
   EXPECT_EQ(answer.body, "the request body is larger than the limit of 268435456 bytes");
   EXPECT_EQ(header_of(answer, "Access-Control-Allow-Origin"), kAppOrigin);
+}
+
+// JSON bodies are the page's commands, kilobytes: their limit is far below the files' bytes.
+TEST(RequestLimits, AJsonBodyPastItsLimitIsRefusedBeforeItIsParsedAndFileBytesAreNot) {
+  EXPECT_EQ(max_body_bytes("application/json; charset=utf-8"), kMaxJsonBodyBytes);
+  EXPECT_EQ(max_body_bytes("Application/JSON"), kMaxJsonBodyBytes);
+  EXPECT_EQ(max_body_bytes("application/octet-stream"), kMaxBodyBytes);
+  EXPECT_EQ(max_body_bytes(std::nullopt), kMaxBodyBytes);
+  Bridge bridge;
+  std::size_t seen = 0;
+  bridge.modules().add(std::make_shared<ScriptedModuleWithInput>([&](CommandInput input) {
+    seen = input.raw ? input.raw_body.size() : input.args.at("values").size();
+  }));
+  // The largest JSON body still read: an array of numbers up to the limit.
+  std::string values(kMaxJsonBodyBytes - 21, '0');  // "0,0,...,0": an odd length ends on a number
+  for (std::size_t i = 1; i < values.size(); i += 2) values[i] = ',';
+  Request largest = valid_request();
+  largest.body = "{\"values\":[" + values + "]}";
+  ASSERT_LE(largest.body.size(), kMaxJsonBodyBytes);
+  EXPECT_EQ(bridge.send(std::move(largest)).status, 200);
+  EXPECT_EQ(seen, (kMaxJsonBodyBytes - 21 + 1) / 2);
+  Request past = valid_request();
+  past.body = "[" + std::string(kMaxJsonBodyBytes, '1') + "]";
+  Answer refused = bridge.send(std::move(past));
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(refused.body, "the JSON request body is larger than the limit of 8388608 bytes");
+  EXPECT_EQ(header_of(refused, "Access-Control-Allow-Origin"), kAppOrigin);
+  Request bytes = valid_request();
+  set_header(bytes, "Content-Type", "application/octet-stream");
+  bytes.body.assign(kMaxJsonBodyBytes + 1, 'x');
+  EXPECT_EQ(bridge.send(std::move(bytes)).status, 200);
+  EXPECT_EQ(seen, kMaxJsonBodyBytes + 1);
 }
 
 TEST(RequestLimits, TheBodyIsMovedToTheModuleNotCopied) {
@@ -520,6 +581,8 @@ TEST(Refusals, KeepTheirNumbersAndStatuses) {
   EXPECT_EQ(static_cast<int>(Refusal::WebviewGone), 18);
   EXPECT_EQ(static_cast<int>(Refusal::BodyTooLarge), 19);
   EXPECT_EQ(static_cast<int>(Refusal::BodyTooDeep), 20);
+  EXPECT_EQ(static_cast<int>(Refusal::JsonBodyTooLarge), 21);
+  EXPECT_EQ(refusal_status(Refusal::JsonBodyTooLarge), 413);
   EXPECT_EQ(refusal_status(Refusal::MethodNotAllowed), 405);
   EXPECT_EQ(refusal_status(Refusal::OriginNotUrl), 500);
   EXPECT_EQ(refusal_status(Refusal::NotAllowedByAcl), 400);

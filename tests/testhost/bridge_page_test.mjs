@@ -4,7 +4,7 @@
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { get } from 'node:http';
+import { get, request } from 'node:http';
 import assert from 'node:assert/strict';
 import { launchChromium, startTestHostProcess } from './start-testhost.mjs';
 
@@ -91,6 +91,34 @@ try {
       return { db, calls: seen.length };
     });
     assert.deepEqual(got, { db: 'sqlite:main.db', calls: 0 });
+  });
+
+  await check('no getter or setter the page puts on Object.prototype sees the key', async () => {
+    await page.addScriptTag({ content: readFileSync(new URL('../support/prototype-traps.js', import.meta.url), 'utf8') });
+    const got = await page.evaluate(() =>
+      window.withPrototypeTraps(() => window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })));
+    assert.deepEqual(got, { result: 'sqlite:main.db', trapped: [] });
+  });
+
+  await check('answers name the page\'s own origin alone: another origin gets no CORS header', async () => {
+    const port = new URL(url).port;
+    const ask = (method, origin) => new Promise((ok, fail) => {
+      const r = request({ host: '127.0.0.1', port, method, path: '/plugin%3Asql%7Cload',
+        headers: { Host: `ipc.localhost:${port}`, Origin: origin, 'Content-Type': 'application/json',
+          'Vantrel-Invoke-Key': key, 'Vantrel-Callback': '1', 'Vantrel-Error': '2' } }, (res) => {
+        let body = '';
+        res.setEncoding('utf8').on('data', (c) => (body += c)).on('end', () =>
+          ok({ status: res.statusCode, allow: res.headers['access-control-allow-origin'] ?? null, body }));
+      });
+      r.on('error', fail);
+      r.end(method === 'POST' ? '{"db":"sqlite:main.db"}' : undefined);
+    });
+    const own = new URL(url).origin;
+    assert.deepEqual(await ask('POST', own), { status: 200, allow: own, body: '"sqlite:main.db"' });
+    assert.deepEqual(await ask('POST', 'http://evil.localhost:' + port), {
+      status: 400, allow: null, body: 'Command plugin:sql|load not allowed by ACL' });
+    assert.equal((await ask('OPTIONS', 'https://evil.example')).allow, null);
+    assert.equal((await ask('OPTIONS', own)).allow, own);
   });
 
   await check('bytes with a percent-encoded Unicode name land in the Downloads folder', async () => {

@@ -122,10 +122,16 @@ class OptionsReader final : public nlohmann::json_sax<Json> {
   std::string key_;
 };
 
+// Each step that can fail names itself: opening (nothing written), writing, or putting the written file in place.
 Error io_failure(const WriteTarget& target, const Error& error) {
-  const char* what = error.code == "open" ? "failed to open file at path: " : "failed to write bytes to file at path: ";
+  const char* what = error.code == "open"     ? "failed to open file at path: "
+                     : error.code == "rename" ? "failed to rename the written file to path: "
+                                              : "failed to write bytes to file at path: ";
   return Error{"io", what + target.full.string() + " with error: " + error.text, error.system_error};
 }
+
+// Created as xdg-user-dirs creates it, so an account without one can still export.
+constexpr unsigned kDownloadFolderMode = 0755;
 
 }  // namespace
 
@@ -145,6 +151,11 @@ WriteOptions parse_write_options(std::optional<std::string_view> header) {
   OptionsReader reader;
   if (!Json::sax_parse(*header, &reader) || !reader.is_object()) return {};
   return reader.options;
+}
+
+bool is_bare_file_name(std::string_view path) {
+  return !path.empty() && path.front() != '.' && path.find('/') == std::string_view::npos &&
+         path.find('\0') == std::string_view::npos;
 }
 
 bool scope_entry_matches(std::string_view pattern, const stdfs::path& path, const ScopeFolders& folders) {
@@ -169,18 +180,18 @@ bool scope_entry_matches(std::string_view pattern, const stdfs::path& path, cons
 
 Result<WriteTarget> resolve_target(std::string_view path, const stdfs::path& base, const context::ScopeSet& scope,
                                    const ScopeFolders& folders) {
-  const std::string display = base.string() + "/" + std::string(path);
-  if (path.find('\0') != std::string_view::npos) return forbidden(display);
+  if (path.find('\0') != std::string_view::npos) return forbidden(path);
   const auto parts = components(path);
   for (const auto& part : parts)
-    if (part == "..") return forbidden(display);
-  if (!path.empty() && path.front() == '/') return forbidden(display);
+    if (part == "..") return forbidden(path);
+  if (!path.empty() && path.front() == '/') return forbidden(path);
 
   WriteTarget target;
   target.base = base.lexically_normal();
-  if (!target.base.is_absolute()) return forbidden(display);
+  const std::string joined = base.string() + "/" + std::string(path);
+  if (!target.base.is_absolute()) return forbidden(joined);
   for (const auto& part : components(target.base.string()))
-    if (part == "..") return forbidden(display);
+    if (part == "..") return forbidden(joined);
   if (!target.base.has_filename() && target.base != target.base.root_path()) target.base = target.base.parent_path();
   for (const auto& part : parts) target.relative /= part;
   target.full = target.relative.empty() ? target.base : target.base / target.relative;
@@ -215,8 +226,8 @@ class FsModule final : public shell::ServiceModule {
   void handle(shell::CommandInput input, shell::Reply reply) override {
     // The scope is read now, on the dispatching thread, as the command's arguments are taken.
     context::ScopeSet scope = authority_ ? authority_->global_scope("fs") : context::ScopeSet{};
-    const bool queued = queue_.post([this, input = std::move(input), scope = std::move(scope), reply] {
-      Result<void> done = write(input, scope);
+    const bool queued = queue_.post([this, input = std::move(input), scope = std::move(scope), reply]() mutable {
+      Result<void> done = write(std::move(input), scope);
       if (!done) reply(done.error());
       else reply(Json(nullptr));
     });
@@ -226,10 +237,10 @@ class FsModule final : public shell::ServiceModule {
   void exit() override { queue_.stop(); }
 
  private:
-  Result<void> write(const shell::CommandInput& input, const context::ScopeSet& scope) const {
+  Result<void> write(shell::CommandInput input, const context::ScopeSet& scope) const {
     std::string bytes;
     if (input.raw) {
-      bytes = input.raw_body;
+      bytes = std::move(input.raw_body);  // the body is never copied: it may be hundreds of megabytes
     } else if (input.args.is_array()) {
       for (const auto& n : input.args) {
         if (!n.is_number_integer() || n.get<std::int64_t>() < 0 || n.get<std::int64_t>() > 255)
@@ -253,12 +264,17 @@ class FsModule final : public shell::ServiceModule {
     if (!options.base_dir_sent) return forbidden(path);
     if (!options.base_dir) return make_error("invalid_args", "unsupported base directory: " + *options.base_dir_sent);
     if (*options.base_dir != kDownloadBaseDir) return forbidden(path);
+    // Whatever the Downloads folder is (the home folder itself, when xdg-user-dirs found no Downloads), a write
+    // names one file in it: never a sub-folder, a hidden file or a file beside it.
+    if (!is_bare_file_name(path)) return forbidden(path);
     auto download = folders_.download();
     if (!download) return download.error();
     auto home = folders_.home();
     if (!home) return home.error();
     auto target = resolve_target(path, download.value(), scope, ScopeFolders{home.value(), download.value()});
     if (!target) return target.error();
+    if (auto made = platform::create_folder_with_parents(target.value().base, kDownloadFolderMode); !made)
+      return io_failure(target.value(), Error{"open", made.error().text, made.error().system_error});
     auto written = platform::write_file_beneath(target.value().base, target.value().relative, bytes, file_options(options));
     if (!written) return io_failure(target.value(), written.error());
     return {};

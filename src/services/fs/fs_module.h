@@ -59,21 +59,29 @@ struct WriteTarget {
 };
 
 // The target of a write: `path` (already percent-decoded) joined to the absolute folder `base`, then checked
-// against `scope`. Refuses, with "forbidden path: " and the joined path, a NUL byte, a ".." component, an
-// absolute `path`, and anything the scope does not allow or denies. Paths are compared by components, never as
+// against `scope`. Refuses, with "forbidden path: " and `path` as sent, a NUL byte, a ".." component and an
+// absolute `path`; with "forbidden path: " and the joined path, a base that is not absolute or climbs, and
+// anything the scope does not allow or denies. Paths are compared by components, never as
 // text prefixes; symbolic links are the writer's to refuse, as it opens the file below `base`.
 Result<WriteTarget> resolve_target(std::string_view path, const std::filesystem::path& base,
                                    const context::ScopeSet& scope, const ScopeFolders& folders);
+
+// True when `path` names one file directly in its folder: not empty, no separator, no NUL byte, and not beginning
+// with "." (so neither "." nor ".." nor a hidden file).
+bool is_bare_file_name(std::string_view path);
 
 // True when `path` (absolute, normalised) matches the scope entry `pattern` ("$DOWNLOAD/**", "$HOME", "/a/*"...).
 bool scope_entry_matches(std::string_view pattern, const std::filesystem::path& path, const ScopeFolders& folders);
 
 // The module "fs". The scope is read from `authority` ("fs") at every command. Only base folder 7, the
-// Downloads folder, is written to: no base folder or another one is refused with "forbidden path: " and the
-// path, a number that names no base folder with "unsupported base directory: " and the number as sent. The file
-// is opened below the Downloads folder, so no symbolic link leads out of it; the errors of opening and writing
-// read "failed to open file at path: " or "failed to write bytes to file at path: ", the path, " with error: "
-// and the system's text.
+// Downloads folder, is written to, and only a bare file name in it (is_bare_file_name): no base folder, another
+// one, or any other path is refused with "forbidden path: " and the path as sent, a number that names no base
+// folder with "unsupported base directory: " and the number as sent. A missing Downloads folder is created
+// (0755, as xdg-user-dirs does) once the path is allowed. The file is opened below the Downloads folder, so no
+// symbolic link leads out of it, and no hard link is written through; the errors read "failed to open file at
+// path: ", "failed to write bytes to file at path: " or "failed to rename the written file to path: ", the
+// whole path, " with error: " and the system's text ("File exists (os error 17)" for a name taken under
+// `createNew`).
 std::shared_ptr<shell::ServiceModule> make_fs_module(std::shared_ptr<const context::PermissionAuthority> authority,
                                                      FsFolders folders = system_folders());
 

@@ -235,33 +235,47 @@ void append_number(std::string& out, double value) {
   }
 }
 
+// Before a large value, room for it and what closes the row: growing by doubling would copy the whole text at
+// the next byte. Pages reserved and never written cost no memory.
+void make_room(std::string& out, std::size_t size, std::size_t limit) {
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  if (size < kLarge) return;
+  out.reserve(std::min(limit + 2, out.size() + size + kLarge));
+}
+
 // A column's value by the storage class it has in this row, not by its declared type: an integer, a number
-// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null.
-void append_column(std::string& out, sqlite3_stmt* statement, int column) {
+// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null. False, with
+// nothing appended, when a text or blob would take `out` past `limit`: its text is at least one byte for each of
+// a text's bytes and two (a digit and a comma) for each of a blob's.
+bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::size_t limit) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits,
                                      static_cast<std::int64_t>(sqlite3_column_int64(statement, column))).ptr;
       out.append(digits, end);
-      return;
+      return true;
     }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, column);
       if (!std::isfinite(value)) break;
       append_number(out, value);
-      return;
+      return true;
     }
     case SQLITE_TEXT: {
       const auto* bytes = sqlite3_column_text(statement, column);
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (out.size() + size > limit) return false;
+      make_room(out, size, limit);
       if (bytes != nullptr && append_json_string(out, std::string_view(reinterpret_cast<const char*>(bytes), size)))
-        return;
+        return true;
       break;
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+      if (out.size() + 2 * size > limit) return false;
+      make_room(out, 4 * size, limit);
       out.push_back('[');
       for (std::size_t i = 0; i < size; ++i) {
         if (i > 0) out.push_back(',');
@@ -269,12 +283,13 @@ void append_column(std::string& out, sqlite3_stmt* statement, int column) {
         out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(bytes[i])).ptr);
       }
       out.push_back(']');
-      return;
+      return true;
     }
     default:
       break;
   }
   out += "null";
+  return true;
 }
 
 // A statement's row object: keys in column order, a repeated name keeping the first one's place and the last
@@ -309,16 +324,18 @@ RowLayout row_layout(sqlite3_stmt* statement) {
   return layout;
 }
 
-void append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout) {
+// False when the row would take `out` past `limit`.
+bool append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout, std::size_t limit) {
   if (layout.keys.empty()) {
     out += "{}";
-    return;
+    return out.size() <= limit;
   }
   for (std::size_t k = 0; k < layout.keys.size(); ++k) {
     out += layout.keys[k];
-    append_column(out, statement, layout.columns[k]);
+    if (!append_column(out, statement, layout.columns[k], limit)) return false;
   }
   out.push_back('}');
+  return out.size() <= limit;
 }
 
 // Leaves a cached statement ready for its next use.
@@ -331,11 +348,38 @@ struct StatementReset {
   }
 };
 
-// Refuses other database files (ATTACH, VACUUM INTO); the private temporary one that VACUUM uses is allowed.
-int deny_attach(void*, int action, const char* arg1, const char*, const char*, const char*) {
-  if (action == SQLITE_ATTACH) return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
-  if (action == SQLITE_FUNCTION && arg1 != nullptr && sqlite3_stricmp(arg1, "load_extension") == 0) return SQLITE_DENY;
-  return SQLITE_OK;
+// Set on a connection's worker while it prepares a text that came from outside: the authorizer then knows the
+// statement is the sender's. Statements SQLite prepares itself while one runs (VACUUM's own ATTACH) come without it.
+thread_local bool t_preparing_sent_text = false;
+
+struct PreparingSentText {
+  PreparingSentText() { t_preparing_sent_text = true; }
+  ~PreparingSentText() { t_preparing_sent_text = false; }
+  PreparingSentText(const PreparingSentText&) = delete;
+  PreparingSentText& operator=(const PreparingSentText&) = delete;
+};
+
+// Functions that reach native code or the file system: fts3_tokenizer() hands out and takes function pointers,
+// load_extension() loads a library. Refused by name whatever the case and however their arguments are given.
+bool is_refused_function(const char* name) {
+  return name != nullptr && (sqlite3_stricmp(name, "fts3_tokenizer") == 0 || sqlite3_stricmp(name, "load_extension") == 0);
+}
+
+// No other database file: ATTACH and DETACH in a sent text are refused; the private temporary database that a
+// running VACUUM attaches ("") is allowed, VACUUM INTO a file is not. SQLite gives a function's name in the
+// fourth argument.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+      if (t_preparing_sent_text) return SQLITE_DENY;
+      return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+      return t_preparing_sent_text ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return is_refused_function(arg2) ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
 }
 
 }  // namespace
@@ -363,8 +407,12 @@ Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::st
   sqlite3_stmt* statement = nullptr;
   const char* start = text.data() + offset;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT,
-                                    &statement, &tail);
+  int rc = SQLITE_OK;
+  {
+    const PreparingSentText sent;
+    rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT, &statement,
+                            &tail);
+  }
   if (rc != SQLITE_OK) return database_error(db);
   Entry entry{statement, tail ? static_cast<std::size_t>(tail - start) : text.size() - offset};
   if (statement == nullptr || capacity_ == 0) return entry;
@@ -401,7 +449,11 @@ Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std:
       if (!collect_rows) continue;
       if (!layout) layout = row_layout(entry.statement);
       if (outcome.rows.size() > 1) outcome.rows.push_back(',');
-      append_row(outcome.rows, entry.statement, *layout);
+      if (!append_row(outcome.rows, entry.statement, *layout, kMaxAnswerBytes - 1)) {
+        std::string().swap(outcome.rows);  // given back at once, not when the failure has been answered
+        return make_error("sql", "the rows are larger than the answer limit of " + std::to_string(kMaxAnswerBytes) +
+                                     " bytes; select fewer rows or columns");
+      }
     }
     if (rc != SQLITE_DONE) return database_error(db);
     if (sqlite3_total_changes64(db) != changes_before) outcome.rows_changed += sqlite3_changes64(db);
@@ -448,10 +500,13 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    // Outside input reaches these connections: no extension loading and no other database files.
+    // Outside input reaches these connections: no extension loading, no tokenizer pointers, no statement that
+    // can corrupt the file on purpose (writable_schema and the like), and no other database files.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one slot VACUUM needs; the authorizer refuses any file
-    sqlite3_set_authorizer(db, deny_attach, nullptr);
+    sqlite3_set_authorizer(db, authorize, nullptr);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = database_error(db);
       sqlite3_close_v2(db);
@@ -498,14 +553,24 @@ Result<RunOutcome> Connection::run_command(const std::string& text, const Json& 
   });
 }
 
-bool Connection::post_command(std::string text, Json values, bool collect_rows,
+bool Connection::post_command(std::string& text, Json& values, bool collect_rows,
                               std::function<void(Result<RunOutcome>)> done) {
-  return worker_->post([this, text = std::move(text), values = std::move(values), collect_rows,
-                        done = std::move(done)]() mutable {
+  struct Command {
+    std::string text;
+    Json values;
+  };
+  // Held beside the task, so a worker that has stopped hands them back as they came.
+  auto held = std::make_shared<Command>(Command{std::move(text), std::move(values)});
+  const bool posted = worker_->post([this, held, collect_rows, done = std::move(done)]() mutable {
     done(run_on_worker<RunOutcome>([&](sqlite3* db, StatementCache& cache) {
-      return run_command_on(db, cache, text, values, collect_rows);
+      return run_command_on(db, cache, held->text, held->values, collect_rows);
     }));
   });
+  if (!posted) {
+    text = std::move(held->text);
+    values = std::move(held->values);
+  }
+  return posted;
 }
 
 Result<void> Connection::with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work) {

@@ -57,6 +57,10 @@ class StatementCache {
   std::unordered_map<std::string, Slot> slots_;
 };
 
+// A select's rows as JSON text stay within this (the closing bracket included): a decade's logbook is tens of
+// megabytes. Past it the command fails and its rows are dropped as they grow, never held whole.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{256} * 1024 * 1024;
+
 struct RunOutcome {
   std::int64_t rows_changed = 0;
   std::int64_t last_insert_id = 0;
@@ -83,8 +87,9 @@ class Connection {
   Result<RunOutcome> run_command(const std::string& text, const Json& values, bool collect_rows);
 
   // The same, without waiting: `done` is called with the outcome on the worker, after which the worker no longer
-  // touches this connection. False when the worker has stopped (nothing is run and `done` is not called).
-  bool post_command(std::string text, Json values, bool collect_rows, std::function<void(Result<RunOutcome>)> done);
+  // touches this connection. `text` and `values` are moved to the worker, not copied. False when the worker has
+  // stopped: nothing is run, `done` is not called, and `text` and `values` are given back as they were.
+  bool post_command(std::string& text, Json& values, bool collect_rows, std::function<void(Result<RunOutcome>)> done);
 
   // Runs `work` on the worker with the raw handle (for the migration runner).
   Result<void> with_handle(std::function<Result<void>(sqlite3*, StatementCache&)> work);

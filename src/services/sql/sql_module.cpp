@@ -18,22 +18,24 @@ Error invalid_args(const std::string& command, const std::string& key, const std
   return make_error("invalid_args", "invalid args `" + key + "` for command `" + command + "`: " + why);
 }
 
-Result<std::string> string_arg(const shell::CommandInput& input, const std::string& key) {
+// The arguments are used where they lie in the parsed body, never copied: a query and its values may be
+// megabytes.
+Result<std::string*> string_arg(shell::CommandInput& input, const std::string& key) {
   if (!input.args.is_object() || !input.args.contains(key)) {
     return invalid_args(input.command, key, "command " + input.command + " missing required key " + key);
   }
-  const auto& value = input.args.at(key);
+  auto& value = input.args.at(key);
   if (!value.is_string()) return invalid_args(input.command, key, "invalid type: expected a string");
-  return value.get<std::string>();
+  return &value.get_ref<std::string&>();
 }
 
-Result<Json> values_arg(const shell::CommandInput& input) {
+Result<Json*> values_arg(shell::CommandInput& input) {
   if (!input.args.is_object() || !input.args.contains("values")) {
     return invalid_args(input.command, "values", "command " + input.command + " missing required key values");
   }
-  const auto& value = input.args.at("values");
+  auto& value = input.args.at("values");
   if (!value.is_array()) return invalid_args(input.command, "values", "invalid type: expected a sequence");
-  return value;
+  return &value;
 }
 
 class SqlModule final : public shell::ServiceModule {
@@ -52,7 +54,7 @@ class SqlModule final : public shell::ServiceModule {
   void handle(shell::CommandInput input, shell::Reply reply) override {
     auto service = service_;
     if (input.command == "load") {
-      auto task = [service, input = std::move(input), reply]() {
+      auto task = [service, input = std::move(input), reply]() mutable {
         try {
           reply(run(*service, input));
         } catch (const std::exception& e) {
@@ -67,7 +69,7 @@ class SqlModule final : public shell::ServiceModule {
     std::unique_lock arrival(arrival_);
     const auto ticket = service->take_turn();
     if (start_now(*service, ticket, input, reply)) return;
-    auto task = [service, ticket, input = std::move(input), reply]() {
+    auto task = [service, ticket, input = std::move(input), reply]() mutable {
       service->wait_turn(ticket);
       Result<shell::ReplyValue> answer = make_error("sql", "the SQL service has stopped");
       try {
@@ -91,22 +93,23 @@ class SqlModule final : public shell::ServiceModule {
 
  private:
   // An execute or select whose turn has come, handed straight to an idle connection's worker.
-  static bool start_now(SqlService& service, SqlService::Ticket ticket, const shell::CommandInput& input,
+  // The query and values are moved to the worker only when it starts; else run() finds them in place.
+  static bool start_now(SqlService& service, SqlService::Ticket ticket, shell::CommandInput& input,
                         const shell::Reply& reply) {
     if (input.command != "execute" && input.command != "select") return false;
     auto db = string_arg(input, "db");
     auto query = string_arg(input, "query");
     auto values = values_arg(input);
     if (!db || !query || !values) return false;  // answered in turn by run()
-    return service.start_now(ticket, db.value(), query.value(), values.value(), input.command == "select", reply);
+    return service.start_now(ticket, *db.value(), *query.value(), *values.value(), input.command == "select", reply);
   }
 
   // Load runs beside the others; execute, select and close run in their turn.
-  static Result<shell::ReplyValue> run(SqlService& service, const shell::CommandInput& input) {
+  static Result<shell::ReplyValue> run(SqlService& service, shell::CommandInput& input) {
     if (input.command == "load") {
       auto db = string_arg(input, "db");
       if (!db) return db.error();
-      auto loaded = service.load(db.value());
+      auto loaded = service.load(*db.value());
       if (!loaded) return loaded.error();
       return shell::ReplyValue(Json(loaded.value()));
     }
@@ -115,7 +118,7 @@ class SqlModule final : public shell::ServiceModule {
       if (input.args.is_object() && input.args.contains("db") && !input.args.at("db").is_null()) {
         auto given = string_arg(input, "db");
         if (!given) return given.error();
-        db = given.value();
+        db = *given.value();
       }
       return as_reply(service.close_in_turn(db));
     }
@@ -125,10 +128,10 @@ class SqlModule final : public shell::ServiceModule {
     if (!query) return query.error();
     auto values = values_arg(input);
     if (!values) return values.error();
-    if (input.command == "execute") return as_reply(service.execute_in_turn(db.value(), query.value(), values.value()));
+    if (input.command == "execute") return as_reply(service.execute_in_turn(*db.value(), *query.value(), *values.value()));
     if (input.command == "select") {
       // The rows' text goes to the page as the connection wrote it.
-      auto rows = service.select_in_turn(db.value(), query.value(), values.value());
+      auto rows = service.select_in_turn(*db.value(), *query.value(), *values.value());
       if (!rows) return rows.error();
       return shell::ReplyValue(shell::JsonText{std::move(rows).value()});
     }

@@ -162,8 +162,8 @@ Result<RunOutcome> SqlService::run_in_turn(const std::string& db, const std::str
   return lease.value()->run_command(query, values, select);
 }
 
-bool SqlService::start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values,
-                           bool select, const shell::Reply& done) {
+bool SqlService::start_now(Ticket ticket, const std::string& db, std::string& query, Json& values, bool select,
+                           const shell::Reply& done) {
   if (!instances_mutex_.ready(ticket)) return false;
   // The turn is this command's from here: db_instances_ stays as it is until end_turn().
   auto found = db_instances_.find(db);

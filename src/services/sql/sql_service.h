@@ -62,7 +62,8 @@ class SqlService {
   // connection: the connection's worker runs the statements, calls `done` with the answer (a select's as JSON
   // text), then ends the turn.
   // False when the command must wait (nothing started, `done` not called, the ticket still to be waited for).
-  bool start_now(Ticket ticket, const std::string& db, const std::string& query, const Json& values, bool select,
+  // `query` and `values` are moved to the worker when it starts, and left as they were when it does not.
+  bool start_now(Ticket ticket, const std::string& db, std::string& query, Json& values, bool select,
                  const shell::Reply& done);
 
   // The exit step: closes every pool and waits for their connections. A statement still running is interrupted

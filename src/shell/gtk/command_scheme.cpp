@@ -23,10 +23,10 @@ namespace {
 
 enum class BodyRead { Complete, Failed, TooLarge };
 
-// Reads the whole request body into `body` (/* OUT: */), stopping as soon as it grows past kMaxBodyBytes. On a
-// read error answers Failed with its message in `error_text`: a cut body must never reach a command (a file
-// write would store it cut).
-BodyRead read_body(WebKitURISchemeRequest* request, std::string& body, std::string& error_text) {
+// Reads the whole request body into `body` (/* OUT: */), stopping as soon as it grows past `limit`. On a read
+// error answers Failed with its message in `error_text`: a cut body must never reach a command (a file write
+// would store it cut).
+BodyRead read_body(WebKitURISchemeRequest* request, std::size_t limit, std::string& body, std::string& error_text) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return BodyRead::Complete;
   char buffer[65536];
@@ -41,7 +41,7 @@ BodyRead read_body(WebKitURISchemeRequest* request, std::string& body, std::stri
       break;
     }
     if (got == 0) break;
-    if (body.size() + static_cast<std::size_t>(got) > kMaxBodyBytes) {
+    if (body.size() + static_cast<std::size_t>(got) > limit) {
       std::string().swap(body);
       outcome = BodyRead::TooLarge;
       break;
@@ -53,9 +53,9 @@ BodyRead read_body(WebKitURISchemeRequest* request, std::string& body, std::stri
 }
 
 // A declared length beyond the limit is refused before a byte is read.
-bool declares_too_large_body(SoupMessageHeaders* headers) {
+bool declares_too_large_body(SoupMessageHeaders* headers, std::size_t limit) {
   return headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
-         soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes);
+         soup_message_headers_get_content_length(headers) > static_cast<goffset>(limit);
 }
 
 void refuse_now(WebKitURISchemeRequest* request, int status, const std::string& text) {
@@ -137,12 +137,18 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
     soup_message_headers_iter_init(&iter, headers);
     while (soup_message_headers_iter_next(&iter, &name, &value)) r.headers.emplace_back(name, value);
   }
+  const char* type = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  const std::size_t limit = max_body_bytes(type ? std::optional<std::string_view>(type) : std::nullopt);
   const auto too_large = [&] {
-    refuse_now(request, refusal_status(Refusal::BodyTooLarge), refusal_text(Refusal::BodyTooLarge));
+    const Refusal refusal = limit == kMaxBodyBytes ? Refusal::BodyTooLarge : Refusal::JsonBodyTooLarge;
+    refuse_now(request, refusal_status(refusal), refusal_text(refusal));
   };
-  if (declares_too_large_body(headers)) return too_large();
+  if (declares_too_large_body(headers, limit)) return too_large();
+  // A declared length is read into one buffer of that size, never grown (and copied) by doubling.
+  if (headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+    r.body.reserve(static_cast<std::size_t>(soup_message_headers_get_content_length(headers)));
   std::string error_text;
-  switch (read_body(request, r.body, error_text)) {
+  switch (read_body(request, limit, r.body, error_text)) {
     case BodyRead::Complete: break;
     case BodyRead::TooLarge: return too_large();
     case BodyRead::Failed: return refuse_now(request, 500, "the request body could not be read: " + error_text);

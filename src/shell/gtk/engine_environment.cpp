@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include <initializer_list>
+
 namespace vantrel::shell::gtk {
 
 // WebKitGTK paints with Skia on the GPU by default. Where the GL is a software one (llvmpipe, as under Xvfb or
@@ -11,8 +13,15 @@ namespace vantrel::shell::gtk {
 // 1.5 s longer to paint and the web process held about 75 MiB more than with CPU painting, while the page
 // (forms and lists, two short dialog animations) gains nothing visible from GPU painting. Layers are still
 // composited, so backdrop blurs and transforms render as before. A value already in the environment wins.
+//
+// The web inspector's variables would open a debugging server (on a TCP port, or over HTTP) through which any
+// local account could run the page's commands: the product clears them; the test builds keep them for debugging.
 void prepare_web_engine_environment() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+#ifndef VANTREL_WINDOW_TEST_HOOKS
+  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"})
+    g_unsetenv(name);
+#endif
 }
 
 }  // namespace vantrel::shell::gtk

@@ -4,7 +4,8 @@
 
 namespace vantrel::shell::gtk {
 
-// Has the web processes paint on the CPU, unless the user's environment already chose. Cannot fail.
+// Has the web processes paint on the CPU, unless the user's environment already chose, and (in the product)
+// clears the web inspector's variables. Cannot fail.
 void prepare_web_engine_environment();
 
 }  // namespace vantrel::shell::gtk

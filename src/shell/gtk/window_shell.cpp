@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "shell/app_address.h"
 #include "shell/gtk/command_scheme.h"
@@ -81,12 +82,16 @@ gboolean on_later_start(gint fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest):
+// its folder is the user's alone, made so before the web context exists, and tightened when an earlier start left
+// it open to others.
 fs::path local_data_folder(const context::AppContext& app) {
   auto folder = platform::app_local_data_dir(app.config.identifier);
   if (!folder) throw FatalError("error while running the application: No App local data path was found!");
   std::error_code ec;
-  fs::create_directories(folder.value(), ec);
-  if (ec || !fs::is_directory(folder.value(), ec)) {
+  const bool made = platform::create_private_folder(folder.value()).ok() &&
+                    platform::make_owner_only(folder.value()).ok();
+  if (!made || !fs::is_directory(folder.value(), ec)) {
     throw FatalError("error while running the application: Couldn't create app local data dir " +
                      folder.value().string());
   }

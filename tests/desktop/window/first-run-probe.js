@@ -7,7 +7,12 @@ const out = {
   visibleBridgeKeys: bridge ? Object.keys(bridge).sort() : [],
   title: document.title,
 };
-try { out.load = await bridge.invoke('plugin:sql|load', { db: 'sqlite:main.db' }); } catch (e) { out.loadError = String(e); }
+// withPrototypeTraps comes from tests/support/prototype-traps.js, put before this probe by the window test.
+try {
+  const traps = await withPrototypeTraps(() => bridge.invoke('plugin:sql|load', { db: 'sqlite:main.db' }));
+  out.load = traps.result;
+  out.prototypeSawKey = traps.trapped;
+} catch (e) { out.loadError = String(e); }
 try { await bridge.invoke('plugin:window|set_title', { label: 'main', value: 'changed' }); out.setTitle = 'answered'; }
 catch (e) { out.setTitleError = String(e); }
 // Scripts the bundle loads only on demand (the demo's generator) are embedded and served too.

@@ -41,7 +41,11 @@ json_field() { python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get(sy
 
 # --- 1. The product starts, shows its window and paints the page; a second start ends at once -------------
 H=$(fresh_home product)
-run_bg "$H" "$BUILD/vantrel" --flag1 --flag2 >"$WORK/first.out" 2>&1 &
+# The web inspector's variables in the session must open no debugging server in the product.
+inspector_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+inspector_http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+run_bg "$H" env WEBKIT_INSPECTOR_SERVER="127.0.0.1:$inspector_port" \
+  WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$inspector_http_port" "$BUILD/vantrel" --flag1 --flag2 >"$WORK/first.out" 2>&1 &
 first=$!
 painted=no
 for _ in $(seq 1 60); do
@@ -64,6 +68,16 @@ web_process_environ() {  # the environment of the first web process below PID, o
   return 1
 }
 check "the web process paints on the CPU" 'web_process_environ $first | grep -qx WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'
+check "the web process gets no inspector variable" '! web_process_environ $first | grep -q "^WEBKIT_INSPECTOR"'
+process_tree() { local p; echo "$1"; for p in $(pgrep -P "$1"); do process_tree "$p"; done; }
+listening_in_tree() {  # the listening TCP and UDP sockets of the process tree below PID, one a line
+  local p
+  for p in $(process_tree "$1"); do ss -Hlntup 2>/dev/null | grep "pid=$p," ; done
+}
+check "the window and its web processes listen on no socket" '[[ -z $(listening_in_tree $first) ]]'
+check "nothing answers on the inspector ports" \
+  '! (exec 3<>/dev/tcp/127.0.0.1/$inspector_port) 2>/dev/null && ! (exec 3<>/dev/tcp/127.0.0.1/$inspector_http_port) 2>/dev/null'
+check "the web view's data folder is the user's alone (0700)" '[[ $(stat -c %a "$H/data/com.vantrel-app.app") == 700 ]]'
 check "the process keeps its name: pgrep -x vantrel finds it" 'pgrep -x vantrel | grep -qx "$first"'
 check "ps shows it as vantrel" '[[ $(ps -o comm= -p $first) == vantrel ]]'
 
@@ -95,7 +109,13 @@ for _ in $(seq 1 20); do vantrel_window_exists || break; sleep 0.25; done
 
 # --- 2. The page, the bridge and the grant, through the test build's page probe ---------------------------
 H=$(fresh_home probe)
-run_in "$H" env VANTREL_TEST_PROBE="$HERE/first-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+# A data folder an earlier build left open to others (0755, its files 0644) is tightened before the web view runs.
+mkdir -p "$H/data/com.vantrel-app.app/localstorage"
+chmod 0755 "$H/data/com.vantrel-app.app"
+echo "an earlier store" >"$H/data/com.vantrel-app.app/localstorage/earlier"
+chmod 0644 "$H/data/com.vantrel-app.app/localstorage/earlier"
+cat "$HERE/../../support/prototype-traps.js" "$HERE/first-run-probe.js" >"$WORK/first-run-probe.js"
+run_in "$H" env VANTREL_TEST_PROBE="$WORK/first-run-probe.js" timeout 120 "$BUILD/vantrel-probe" \
   >"$WORK/probe1.out" 2>"$WORK/probe1.err"
 rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe1.out")
@@ -106,6 +126,8 @@ check "the host flag is set" '[[ $(json_field "$result" flag) == True ]]'
 check "the bridge carries the label main and no readable key" \
   'python3 -c "import json,sys; r=json.loads(sys.argv[1]); sys.exit(0 if r[\"label\"]==\"main\" and r[\"visibleBridgeKeys\"]==[\"invoke\",\"label\"] else 1)" "$result"'
 check "a granted command answers (plugin:sql|load)" '[[ $(json_field "$result" load) == sqlite:main.db ]]'
+check "no getter or setter on Object.prototype sees the bridge's key" \
+  '[[ $(json_field "$result" prototypeSawKey) == "[]" ]]'
 check "the demo's generator, loaded on demand, is served as a script" \
   'python3 -c "import json,sys; s=json.loads(sys.argv[1])[\"lazyScripts\"]; sys.exit(0 if any(x[\"name\"].startswith(\"./demo-data-\") and x[\"bytes\"]>100000 for x in s) and all(x[\"status\"]==200 and \"javascript\" in (x[\"type\"] or \"\") for x in s) else 1)" "$result"'
 check "a command outside the grant is refused with its text" \
@@ -123,6 +145,8 @@ rc=$?
 result=$(sed -n 's/^probe: //p' "$WORK/probe2.out")
 echo "# second run: $result"
 check "local storage survives a restart" '[[ $(json_field "$result" storedBefore) == "kept across restarts" ]]'
+check "an existing data folder open to others is tightened to 0700 and keeps its files" \
+  '[[ $(stat -c %a "$H/data/com.vantrel-app.app") == 700 && -f $H/data/com.vantrel-app.app/localstorage/earlier ]]'
 check "a label no window has is not found" '[[ $(json_field "$result" closeOther) == "window not found" ]]'
 check "arguments that are not an object close nothing" \
   '[[ $(json_field "$result" closeArray) == "invalid args \`label\` for command \`close\`: invalid type: expected an object of arguments" ]]'
@@ -212,12 +236,55 @@ check "an absolute path without a base folder is refused" \
   '[[ $(json_field "$result" bashrc) == "forbidden path: $H/.bashrc" ]]'
 check "the database cannot be written by its path" \
   '[[ $(json_field "$result" database) == "forbidden path: $H/config/com.vantrel-app.app/main.db" ]]'
-check "a folder link out of Downloads is not followed" \
-  '[[ $(json_field "$result" linkedFolder) == *"Invalid cross-device link (os error 18)" && -z $(ls -A "$H/outside") ]]'
+check "a path through a folder (a link out of Downloads) is refused as sent" \
+  '[[ $(json_field "$result" linkedFolder) == "forbidden path: linkdir/escaped.txt" && -z $(ls -A "$H/outside") ]]'
 check "a file link out of Downloads is not followed when appending" \
   '[[ $(json_field "$result" linkedFile) == *"(os error 18)" && $(cat "$H/.bashrc") == "the user'"'"'s own" ]]'
 check "a setuid mode is cut to the permission bits" \
   '[[ $(json_field "$result" setuid) == written && $(stat -c %a "$H/Downloads/setuid.csv") == 755 ]]'
+
+# xdg-user-dirs points Downloads at the home folder when ~/Downloads is gone: an export by its bare name still lands
+# there, and nothing else of the home folder is reached. Without any Downloads folder, it is created as xdg-user-dirs
+# would (0755) and the export lands in it.
+for layout in home-is-downloads no-downloads; do
+  H=$(fresh_home "$layout")
+  mkdir -p "$H/config/com.vantrel-app.app" "$H/outside"
+  echo "the user's own" >"$H/.bashrc"
+  echo "logbook" >"$H/config/com.vantrel-app.app/main.db"
+  echo "secret" >"$H/outside/secret"
+  if [[ $layout == home-is-downloads ]]; then
+    echo 'XDG_DOWNLOAD_DIR="$HOME/"' >"$H/config/user-dirs.dirs"
+    ln "$H/outside/secret" "$H/hard.txt"
+    D=$H
+  else
+    D=$H/Downloads
+  fi
+  (umask 022; run_in "$H" env VANTREL_TEST_PROBE="$HERE/home-files-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+    >"$WORK/$layout.out" 2>"$WORK/$layout.err")
+  result=$(sed -n 's/^probe: //p' "$WORK/$layout.out")
+  echo "# $layout: $result"
+  export_file="$D/Vantrel_sessions_2025-03-17-09-05.csv"
+  check "$layout: an export by its bare name lands in Downloads" \
+    '[[ $(json_field "$result" export) == written && $(cat "$export_file") == "written by the page" ]]'
+  check "$layout: a second export under the same name is told the name is taken (EEXIST) and replaces nothing" \
+    '[[ $(json_field "$result" exportAgain) == *"File exists (os error 17)" && $(cat "$export_file") == "written by the page" ]]'
+  check "$layout: hidden files and paths with a separator are refused as sent" \
+    '[[ $(json_field "$result" bashrc) == "forbidden path: .bashrc" &&
+       $(json_field "$result" autostart) == "forbidden path: .config/autostart/evil.desktop" &&
+       $(json_field "$result" configAutostart) == "forbidden path: config/autostart/evil.desktop" &&
+       $(json_field "$result" database) == "forbidden path: config/com.vantrel-app.app/main.db" ]]'
+  check "$layout: the login script, the autostart folders and the logbook are untouched" \
+    '[[ $(cat "$H/.bashrc") == "the user'"'"'s own" && $(cat "$H/config/com.vantrel-app.app/main.db") == logbook &&
+       ! -e $H/.config && ! -e $H/config/autostart ]]'
+  if [[ $layout == home-is-downloads ]]; then
+    check "$layout: a folder of the home is not written" \
+      '[[ $(json_field "$result" folder) == *"Is a directory (os error 21)" && -d $H/config ]]'
+    check "$layout: an append never follows a hard link out of Downloads" \
+      '[[ $(json_field "$result" hardLink) == *"hard links"*"(os error 31)" && $(cat "$H/outside/secret") == secret ]]'
+  else
+    check "$layout: the missing Downloads folder is created 0755" '[[ $(stat -c %a "$D") == 755 ]]'
+  fi
+done
 
 echo "# $failures failure(s)"
 [[ $failures == 0 ]]
