@@ -26,7 +26,9 @@ const layering = [
     .filter((feature) => feature !== 'app')
     .map((feature) => ({
       target: folder(feature),
-      from: features.filter((other) => other !== feature && !(feature === 'settings' && other === 'management')).map(folder),
+      from: features
+        .filter((other) => other !== feature && !(feature === 'settings' && other === 'management'))
+        .map(folder),
       message: 'A feature imports no other feature; web/app composes them, and web/model holds what they share.',
     })),
 ];
@@ -91,7 +93,11 @@ export default tseslint.config(
     files: ['web/**/*.{ts,tsx}', 'tests/e2e/**/*.ts', 'tests/webkit/**/*.ts', 'bench/**/*.{ts,mjs}'],
     plugins: { 'check-file': checkFile },
     rules: {
-      'check-file/filename-naming-convention': ['error', { '**/*.{ts,tsx,mjs}': 'KEBAB_CASE' }, { ignoreMiddleExtensions: true }],
+      'check-file/filename-naming-convention': [
+        'error',
+        { '**/*.{ts,tsx,mjs}': 'KEBAB_CASE' },
+        { ignoreMiddleExtensions: true },
+      ],
       'check-file/folder-naming-convention': ['error', { 'web/**/': 'KEBAB_CASE' }],
     },
   },

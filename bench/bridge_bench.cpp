@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <future>
 
-#include "support/sql_world.h"
 #include "shell/dispatch.h"
+#include "support/sql_world.h"
 
 namespace {
 
@@ -16,16 +16,23 @@ using namespace vantrel;
 struct Bench : testing_support::SqlWorld {
   Bench() : SqlWorld("vantrel-bench") {
     send("load", R"({"db":"sqlite:main.db"})");
-    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE texts AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j");
-    send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE rows(id INTEGER PRIMARY KEY, boat TEXT, start TEXT, minutes REAL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO rows(boat, start, minutes) SELECT 'boat-' || i, '2024-03-17T09:05', i * 1.5 FROM n","values":[]})j");
+    send(
+        "execute",
+        R"j({"db":"sqlite:main.db","query":"CREATE TABLE texts AS WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j");
+    send(
+        "execute",
+        R"j({"db":"sqlite:main.db","query":"CREATE TABLE rows(id INTEGER PRIMARY KEY, boat TEXT, start TEXT, minutes REAL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO rows(boat, start, minutes) SELECT 'boat-' || i, '2024-03-17T09:05', i * 1.5 FROM n","values":[]})j");
   }
 
   shell::Request request(const std::string& command, std::string body) const {
     shell::Request r;
     r.method = "POST";
     r.path = "/plugin%3Asql%7C" + command;
-    r.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "bench-key"},
-                 {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}, {"Origin", "vantrel://localhost"}};
+    r.headers = {{"Content-Type", "application/json"},
+                 {"Vantrel-Invoke-Key", "bench-key"},
+                 {"Vantrel-Callback", "1"},
+                 {"Vantrel-Error", "2"},
+                 {"Origin", "vantrel://localhost"}};
     r.body = std::move(body);
     r.window_label = r.webview_label = "main";
     return r;
@@ -63,13 +70,22 @@ void SelectRows(benchmark::State& state, const char* body) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK_CAPTURE(SelectRows, Select10000Rows, R"({"db":"sqlite:main.db","query":"SELECT * FROM rows","values":[]})")
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 // The window's large answer: four text columns of 10,000 rows, made by the query itself.
-BENCHMARK_CAPTURE(SelectRows, Select10000TextRows, R"j({"db":"sqlite:main.db","query":"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j")
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(
+    SelectRows, Select10000TextRows,
+    R"j({"db":"sqlite:main.db","query":"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n","values":[]})j")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 // The same rows read from a table, as the logbook reads its sessions.
-BENCHMARK_CAPTURE(SelectRows, Select10000StoredTextRows, R"({"db":"sqlite:main.db","query":"SELECT * FROM texts","values":[]})")
-    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(SelectRows, Select10000StoredTextRows,
+                  R"({"db":"sqlite:main.db","query":"SELECT * FROM texts","values":[]})")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void RefusedByTheGrant(benchmark::State& state) {
   shell::Request r = bench().request("select", "{}");

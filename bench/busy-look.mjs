@@ -92,13 +92,20 @@ for (let run = 0; run < runs; run++) {
   const started = runProbe(exe, env, probe);
   // The probe's own process is the newest vantrel-probe started from this script.
   const sampler = setInterval(() => {
-    const pid = Number(readdirSync('/proc').filter((e) => /^\d+$/.test(e)).find((e) => {
-      try {
-        return readFileSync(`/proc/${e}/cmdline`, 'utf8').startsWith(exe) && readFileSync(`/proc/${e}/environ`, 'utf8').includes(env.HOME);
-      } catch {
-        return false;
-      }
-    }));
+    const pid = Number(
+      readdirSync('/proc')
+        .filter((e) => /^\d+$/.test(e))
+        .find((e) => {
+          try {
+            return (
+              readFileSync(`/proc/${e}/cmdline`, 'utf8').startsWith(exe) &&
+              readFileSync(`/proc/${e}/environ`, 'utf8').includes(env.HOME)
+            );
+          } catch {
+            return false;
+          }
+        }),
+    );
     if (pid) samples.push({ at: Date.now(), ticks: treeTicks(pid) });
   }, 100);
   const { result } = await started;
@@ -109,12 +116,21 @@ for (let run = 0; run < runs; run++) {
     const cpu = (ticksAt(block.to) - ticksAt(block.from)) / ticksPerMs / (block.to - block.from);
     rows[block.busy ? 'busy' : 'still'].push({ ...block, cpu });
   }
-  console.error(`run ${run + 1}:`, result.map((b) => `${b.busy ? 'busy' : 'still'} ${b.median.toFixed(2)} ms ${b.fps.toFixed(0)} fps`).join(', '));
+  console.error(
+    `run ${run + 1}:`,
+    result.map((b) => `${b.busy ? 'busy' : 'still'} ${b.median.toFixed(2)} ms ${b.fps.toFixed(0)} fps`).join(', '),
+  );
 }
 
 const figure = (look, key, digits) => median(rows[look].map((r) => r[key])).toFixed(digits);
-console.log('| the demo button | command round trip (`SELECT 1`, median) | mean | page frames per second | CPU of the window processes (cores) |');
+console.log(
+  '| the demo button | command round trip (`SELECT 1`, median) | mean | page frames per second | CPU of the window processes (cores) |',
+);
 console.log('|---|---|---|---|---|');
 for (const look of ['busy', 'still'])
-  console.log(`| ${look === 'busy' ? 'busy look shown' : 'as at rest'} | ${figure(look, 'median', 2)} ms | ${figure(look, 'mean', 2)} ms | ${figure(look, 'fps', 0)} | ${figure(look, 'cpu', 2)} |`);
-console.log(`medians over ${runs} windows × ${blocks} blocks of 300 commands each, ${new Date().toISOString().slice(0, 10)}`);
+  console.log(
+    `| ${look === 'busy' ? 'busy look shown' : 'as at rest'} | ${figure(look, 'median', 2)} ms | ${figure(look, 'mean', 2)} ms | ${figure(look, 'fps', 0)} | ${figure(look, 'cpu', 2)} |`,
+  );
+console.log(
+  `medians over ${runs} windows × ${blocks} blocks of 300 commands each, ${new Date().toISOString().slice(0, 10)}`,
+);

@@ -12,7 +12,9 @@ const runs = Number(process.env.BENCH_RUNS ?? 3);
 const now = new Date('2025-03-01T12:00:00.000Z');
 
 function startHost(dataDir) {
-  const child = spawn(join(buildDir, 'vantrel-testhost'), ['--port', '0', '--data', dataDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(join(buildDir, 'vantrel-testhost'), ['--port', '0', '--data', dataDir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   return new Promise((ok, fail) => {
     let out = '';
     child.on('exit', (code) => fail(new Error(`test host exited with ${code}`)));
@@ -68,7 +70,9 @@ try {
 }
 
 const ms = (key) => median(results.map((r) => r[key])).toFixed(0);
-console.log('| sessions | host commands | generation, to the first command (ms) | press to alert (ms) | sessions per second |');
+console.log(
+  '| sessions | host commands | generation, to the first command (ms) | press to alert (ms) | sessions per second |',
+);
 console.log('|---|---|---|---|---|');
 const total = median(results.map((r) => r.totalMs));
 console.log(

@@ -23,7 +23,11 @@ const variants = {
   quiet: `for (const kind of ['log', 'warn', 'error', 'info']) console[kind] = () => {};`,
   layer: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { will-change: transform; }' }));`,
   still: `document.head.append(Object.assign(document.createElement('style'), { textContent: '* { animation: none !important; }' }));`,
-}; const variant = (process.env.BENCH_VARIANT ?? '').split(',').map((v) => variants[v] ?? '').join('\n');
+};
+const variant = (process.env.BENCH_VARIANT ?? '')
+  .split(',')
+  .map((v) => variants[v] ?? '')
+  .join('\n');
 const demoProbe = `
   ${variant}
   ${appearSource}
@@ -70,10 +74,21 @@ const sqlite = (db, ...args) => execFileSync('sqlite3', [...args, db], { encodin
 /** The demo's statements rebuilt from its logbook: chunks of 12 sessions in insertion order, then their crews. */
 function insertsOf(db) {
   const sessions = JSON.parse(sqlite(db, '-json', '-cmd', 'select * from session order by rowid'));
-  const crews = JSON.parse(sqlite(db, '-json', '-cmd', 'select session_id, rower_id from session_rowers order by rowid'));
+  const crews = JSON.parse(
+    sqlite(db, '-json', '-cmd', 'select session_id, rower_id from session_rowers order by rowid'),
+  );
   const crewOf = new Map();
   for (const c of crews) crewOf.set(c.session_id, [...(crewOf.get(c.session_id) ?? []), c]);
-  const columns = ['id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment'];
+  const columns = [
+    'id',
+    'boat_id',
+    'start_date_time',
+    'estimated_end_date_time',
+    'route_id',
+    'end_date_time',
+    'incident_id',
+    'comment',
+  ];
   const inserts = [];
   for (let at = 0; at < sessions.length; at += 12) {
     const chunk = sessions.slice(at, at + 12);
@@ -109,7 +124,10 @@ try {
     const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
-    console.error(`demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms${result.frames ? `, ${result.frames} frames` : ''}`, JSON.stringify(result.marks));
+    console.error(
+      `demo ${run + 1}: ${sessions} sessions, ${result.ms.toFixed(0)} ms${result.frames ? `, ${result.frames} frames` : ''}`,
+      JSON.stringify(result.marks),
+    );
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
     if (before) {
       const { result: old } = await runWindow(demoProbe, `before${run}`, before);

@@ -26,11 +26,24 @@ const probe = (name) => join(here, 'desktop-probes', name);
 // BENCH_LIKE_FOR_LIKE=1 gives the floor the engine choice the product makes for itself (painting on the CPU).
 const floorEnv = process.env.BENCH_LIKE_FOR_LIKE ? { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1' } : {};
 const programs = {
-  floor: { exe: join(build, 'vantrel-webkit-floor'), env: floorEnv, probeVar: 'FLOOR_PROBE', paint: 'floor-paint.js', trip: 'floor-roundtrip.js' },
-  vantrel: { exe: join(build, 'vantrel-probe'), idleExe: join(build, 'vantrel'), probeVar: 'VANTREL_TEST_PROBE', paint: 'vantrel-paint.js', trip: 'vantrel-roundtrip.js' },
+  floor: {
+    exe: join(build, 'vantrel-webkit-floor'),
+    env: floorEnv,
+    probeVar: 'FLOOR_PROBE',
+    paint: 'floor-paint.js',
+    trip: 'floor-roundtrip.js',
+  },
+  vantrel: {
+    exe: join(build, 'vantrel-probe'),
+    idleExe: join(build, 'vantrel'),
+    probeVar: 'VANTREL_TEST_PROBE',
+    paint: 'vantrel-paint.js',
+    trip: 'vantrel-roundtrip.js',
+  },
 };
 const before = process.env.BENCH_BEFORE ? resolve(process.env.BENCH_BEFORE) : undefined;
-if (before) programs.before = { ...programs.vantrel, exe: join(before, 'vantrel-probe'), idleExe: join(before, 'vantrel') };
+if (before)
+  programs.before = { ...programs.vantrel, exe: join(before, 'vantrel-probe'), idleExe: join(before, 'vantrel') };
 const hops = (process.env.BENCH_FLOOR_HOPS ?? '').split(',').filter(Boolean).map(Number);
 for (const n of hops)
   programs[`floor-hop${n}`] = { ...programs.floor, env: { ...floorEnv, FLOOR_ANSWER: `hop${n}` }, only: 'roundtrip' };
@@ -93,7 +106,10 @@ async function idleMemory(exe, extraEnv = {}) {
   child.kill('SIGTERM');
   await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
   await done();
-  return { total: median(samples) / 1024, parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])) };
+  return {
+    total: median(samples) / 1024,
+    parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])),
+  };
 }
 
 const results = Object.fromEntries(sides.map((w) => [w, {}]));
@@ -130,9 +146,11 @@ for (let round = 0; round < rounds; round++) {
 
 const m = (who, key) => (results[who][key] ? median(results[who][key]) : undefined);
 const row = (label, unit, f, v, ratio = v / f) =>
-  `| ${label} | ${f.toFixed(unit === 'MiB' || unit === 'ms' && f > 100 ? 0 : 3)} ${unit} | ${v.toFixed(unit === 'MiB' || unit === 'ms' && v > 100 ? 0 : 3)} ${unit} | ${ratio.toFixed(2)}× |`;
+  `| ${label} | ${f.toFixed(unit === 'MiB' || (unit === 'ms' && f > 100) ? 0 : 3)} ${unit} | ${v.toFixed(unit === 'MiB' || (unit === 'ms' && v > 100) ? 0 : 3)} ${unit} | ${ratio.toFixed(2)}× |`;
 const lines = [
-  `load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}; ${rounds} rounds, medians` +
+  `load average ${loadavg()
+    .map((l) => l.toFixed(1))
+    .join(' ')}; ${rounds} rounds, medians` +
     (process.env.BENCH_LIKE_FOR_LIKE ? '; the floor paints on the CPU too' : ''),
   '',
   '| figure | floor | Vantrel | ratio |',
@@ -147,9 +165,19 @@ if (figures.has('memory')) withBefore('memory of all processes, idle on the firs
 if (figures.has('roundtrip')) {
   withBefore('small command round trip (SELECT 1, 500 in a row)', 'ms', 'small');
   for (const n of hops)
-    lines.push(row(`the floor's command answered after ${n} thread hop${n > 1 ? 's' : ''}`, 'ms', m('floor', 'small'), m(`floor-hop${n}`, 'small')));
+    lines.push(
+      row(
+        `the floor's command answered after ${n} thread hop${n > 1 ? 's' : ''}`,
+        'ms',
+        m('floor', 'small'),
+        m(`floor-hop${n}`, 'small'),
+      ),
+    );
   lines.push(row('a command refused before any SQL', 'ms', m('floor', 'small'), m('vantrel', 'refused')));
-  if (before) lines.push(row('a command refused before any SQL, the build before', 'ms', m('floor', 'small'), m('before', 'refused')));
+  if (before)
+    lines.push(
+      row('a command refused before any SQL, the build before', 'ms', m('floor', 'small'), m('before', 'refused')),
+    );
   lines.push(row('a plain asset fetch', 'ms', m('floor', 'asset'), m('vantrel', 'asset')));
   const perByte = (who, t, b) => m(who, t) / m(who, b);
   const large = (who, key, label) => {
@@ -179,5 +207,10 @@ if (figures.has('start')) {
     `slowest subresources of the last Vantrel start (ms from navigation): ${JSON.stringify(results.vantrel.resources)}`,
   );
 }
-if (figures.has('memory')) lines.push('', `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}` + (before ? `; the build before ${JSON.stringify(results.before.parts)}` : ''));
+if (figures.has('memory'))
+  lines.push(
+    '',
+    `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}` +
+      (before ? `; the build before ${JSON.stringify(results.before.parts)}` : ''),
+  );
 console.log(lines.join('\n'));

@@ -42,7 +42,10 @@ async function bundle() {
         load: (id) => (id === '\0bench-logbook' ? probeModules : undefined),
       },
     ],
-    build: { write: false, lib: { entry: 'virtual:bench-logbook', formats: ['iife'], name: 'benchLogbook', fileName: 'bench' } },
+    build: {
+      write: false,
+      lib: { entry: 'virtual:bench-logbook', formats: ['iife'], name: 'benchLogbook', fileName: 'bench' },
+    },
   });
   return (Array.isArray(output) ? output[0] : output).output[0].code;
 }
@@ -101,7 +104,8 @@ async function writeLogbook(file, years) {
   for (const s of makeSessions(years)) {
     const est = s.estimatedEndDateTime ? s.end : null;
     script += `INSERT INTO session VALUES (${literal(s.id)}, ${literal(s.boatId)}, ${literal(s.start)}, ${literal(est)}, ${literal(s.routeId)}, ${literal(s.end)}, ${literal(s.incidentId)}, ${literal(s.comment)});\n`;
-    for (const r of s.rowerIds.split(',')) script += `INSERT INTO session_rowers VALUES (${literal(s.id)}, ${literal(r)});\n`;
+    for (const r of s.rowerIds.split(','))
+      script += `INSERT INTO session_rowers VALUES (${literal(s.id)}, ${literal(r)});\n`;
   }
   const run = spawnSync('sqlite3', [file], { input: `${script}COMMIT;\n`, maxBuffer: 1 << 30 });
   if (run.status !== 0) throw new Error(String(run.stderr));
@@ -109,7 +113,12 @@ async function writeLogbook(file, years) {
 
 async function loadMigrations() {
   const { createServer } = await import('vite');
-  const server = await createServer({ configFile: join(root, 'vite.config.ts'), server: { middlewareMode: true }, appType: 'custom', logLevel: 'error' });
+  const server = await createServer({
+    configFile: join(root, 'vite.config.ts'),
+    server: { middlewareMode: true },
+    appType: 'custom',
+    logLevel: 'error',
+  });
   try {
     return (await server.ssrLoadModule('/web/database/migrations.ts')).migrations;
   } finally {
@@ -125,7 +134,9 @@ for (const years of (process.env.BENCH_YEARS ?? '1,10').split(',').map(Number)) 
     const config = join(dir, 'config', 'com.vantrel-app.app');
     mkdirSync(config, { recursive: true });
     await writeLogbook(join(config, 'main.db'), years);
-    const { result } = await runProbe(join(buildDir, 'vantrel-probe'), env, `${code}\n${probeBody(Number(runsArg))}`, { stderr: 'inherit' });
+    const { result } = await runProbe(join(buildDir, 'vantrel-probe'), env, `${code}\n${probeBody(Number(runsArg))}`, {
+      stderr: 'inherit',
+    });
     results.push({ years, ...result });
   } finally {
     await done();
@@ -134,7 +145,9 @@ for (const years of (process.env.BENCH_YEARS ?? '1,10').split(',').map(Number)) 
 
 const ms = (x) => x.toFixed(1);
 const lines = [
-  `load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}; medians of ${runsArg} runs, in ms; "bridge + page" of each statistics view`,
+  `load average ${loadavg()
+    .map((l) => l.toFixed(1))
+    .join(' ')}; medians of ${runsArg} runs, in ms; "bridge + page" of each statistics view`,
   '',
   '| years | sessions | page 1 | last page | count | club figures | all boats | all rowers (rows) | all rowers, whole view | one rower |',
   '|---|---|---|---|---|---|---|---|---|---|',

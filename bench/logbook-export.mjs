@@ -4,7 +4,12 @@ import { createServer } from 'vite';
 import { makeClub, makeSessions, time } from './logbook-data.mjs';
 
 process.env.TZ ??= 'Europe/Paris';
-const server = await createServer({ configFile: 'vite.config.ts', server: { middlewareMode: true }, appType: 'custom', logLevel: 'error' });
+const server = await createServer({
+  configFile: 'vite.config.ts',
+  server: { middlewareMode: true },
+  appType: 'custom',
+  logLevel: 'error',
+});
 try {
   const rowsModule = await server.ssrLoadModule('/web/logbook/session-export-row.ts');
   const sheetModule = await server.ssrLoadModule('/web/logbook/session-sheet.ts');
@@ -20,8 +25,11 @@ try {
     getRowerById: (id) => rowers.get(id),
     getIncident: (id) => ({ id, message: 'Coque rayée' }),
   };
-  const lines = ['| years | sessions | rows (ms) | ods (ms, KiB) | xlsx (ms, KiB) | csv (ms, KiB) | json (ms, KiB) |', '|---|---|---|---|---|---|---|'];
-  for (const years of (process.env.BENCH_YEARS ?? "1,10").split(",").map(Number)) {
+  const lines = [
+    '| years | sessions | rows (ms) | ods (ms, KiB) | xlsx (ms, KiB) | csv (ms, KiB) | json (ms, KiB) |',
+    '|---|---|---|---|---|---|---|',
+  ];
+  for (const years of (process.env.BENCH_YEARS ?? '1,10').split(',').map(Number)) {
     const sessions = makeSessions(years, club);
     const runs = years === 1 ? 7 : 3;
     const rows = time(runs, () => sessions.map((s) => rowsModule.toSessionExportRow(s, lookups)));

@@ -10,10 +10,16 @@ import { createServer } from 'vite';
 import { makeClub, makeSessions, median } from './logbook-data.mjs';
 
 process.env.TZ ??= 'Europe/Paris';
-const server = await createServer({ configFile: 'vite.config.ts', server: { middlewareMode: true }, appType: 'custom', logLevel: 'error' });
+const server = await createServer({
+  configFile: 'vite.config.ts',
+  server: { middlewareMode: true },
+  appType: 'custom',
+  logLevel: 'error',
+});
 const dir = mkdtempSync(join(tmpdir(), 'vantrel-bench-logbook-'));
 
-const literal = (v) => (v === null || v === undefined ? 'NULL' : typeof v === 'number' ? String(v) : `'${String(v).replaceAll("'", "''")}'`);
+const literal = (v) =>
+  v === null || v === undefined ? 'NULL' : typeof v === 'number' ? String(v) : `'${String(v).replaceAll("'", "''")}'`;
 const bind = (sql, params) => {
   let i = 0;
   return sql.replace(/\?/g, () => literal(params[i++]));
@@ -40,7 +46,11 @@ try {
   const queries = await server.ssrLoadModule('/web/management/statistics/statistics-queries.ts');
   const figures = await server.ssrLoadModule('/web/management/statistics/statistics-figures.ts');
   const logbook = await server.ssrLoadModule('/web/logbook/logbook-session.ts');
-  const qb = proxy.createQueryProxy({ db: 'bench', execute: async () => ({ rowsAffected: 0, lastInsertId: 0 }), select: async () => [] });
+  const qb = proxy.createQueryProxy({
+    db: 'bench',
+    execute: async () => ({ rowsAffected: 0, lastInsertId: 0 }),
+    select: async () => [],
+  });
   const club = makeClub();
   const lookups = {
     getRowersById: (ids) => club.rowers.filter((r) => ids.includes(r.id)),
@@ -74,20 +84,31 @@ try {
     const page = (n) =>
       timed(7, () => {
         const rows = select(repo.sessionPageQuery(qb, { maxPageSize: 24, skip: (n - 1) * 24 }));
-        return rows.map((r) => logbook.toLogbookSession({ ...r, sessionId: r.id, rowerIds: '', startDateTime: new Date() }, lookups));
+        return rows.map((r) =>
+          logbook.toLogbookSession({ ...r, sessionId: r.id, rowerIds: '', startDateTime: new Date() }, lookups),
+        );
       });
     const first = page(1);
     const last = page(pages);
     const count = timed(7, () => run(db, 'SELECT COUNT(*) as count FROM session;'));
     const clubFigures = timed(5, () => figures.summarize(select(queries.allSessionsQuery(qb))));
-    const allBoats = timed(5, () => figures.groupByDuration(select(queries.allSessionsQuery(qb)), 'boatId', (r) => r.boat_id));
-    const allRowers = timed(5, () => figures.groupByDuration(select(queries.allRowerSessionsQuery(qb)), 'rowerId', (r) => r.rower_id));
+    const allBoats = timed(5, () =>
+      figures.groupByDuration(select(queries.allSessionsQuery(qb)), 'boatId', (r) => r.boat_id),
+    );
+    const allRowers = timed(5, () =>
+      figures.groupByDuration(select(queries.allRowerSessionsQuery(qb)), 'rowerId', (r) => r.rower_id),
+    );
     const oneRower = timed(5, () => {
       const rows = select(queries.rowerSessionsQuery(qb, 'rower-1'));
       const partners = select(queries.partnersQuery(qb, 'rower-1'));
-      return [figures.summarize(rows), figures.topUsage(rows.map((r) => r.boat_id)), figures.topUsage(partners.map((p) => p.rower_id))];
+      return [
+        figures.summarize(rows),
+        figures.topUsage(rows.map((r) => r.boat_id)),
+        figures.topUsage(partners.map((p) => p.rower_id)),
+      ];
     });
-    if (first.result.length !== 24 || clubFigures.result.count !== sessions.length) throw new Error('unexpected answers');
+    if (first.result.length !== 24 || clubFigures.result.count !== sessions.length)
+      throw new Error('unexpected answers');
     lines.push(
       `| ${years} | ${sessions.length} | ${minus(first.ms)} | ${minus(last.ms)} | ${minus(count.ms)} | ${minus(clubFigures.ms)} | ` +
         `${minus(allBoats.ms)} | ${minus(allRowers.ms)} | ${Math.max(0, oneRower.ms - 2 * spawn).toFixed(1)} |`,

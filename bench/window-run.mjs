@@ -23,10 +23,14 @@ export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
     return;
   }
   const tunables = process.env.GLIBC_TUNABLES ? {} : { GLIBC_TUNABLES: xvfbTunables, VANTREL_XVFB_TUNABLES: '1' };
-  const run = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)], {
-    stdio: 'inherit',
-    env: { ...process.env, ...extraEnv, ...tunables, VANTREL_UNDER_XVFB: '1' },
-  });
+  const run = spawnSync(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)],
+    {
+      stdio: 'inherit',
+      env: { ...process.env, ...extraEnv, ...tunables, VANTREL_UNDER_XVFB: '1' },
+    },
+  );
   process.exit(run.status ?? 1);
 }
 
@@ -60,7 +64,7 @@ export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
     NO_AT_BRIDGE: '1',
   };
   const done = async () => {
-    for (const until = Date.now() + 60_000; processesWithHome(dir).length > 0 && Date.now() < until; )
+    for (const until = Date.now() + 60_000; processesWithHome(dir).length > 0 && Date.now() < until;)
       await new Promise((resume) => setTimeout(resume, 100));
     rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   };
@@ -71,7 +75,12 @@ export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
  * Starts `exe` in the folders of `env` with the page probe `source` (the body of an async function the window
  * runs once its page has loaded); resolves with the probe's JSON answer and the time the process was started.
  */
-export function runProbe(exe, env, source, { probeVar = 'VANTREL_TEST_PROBE', timeoutMs = 600_000, stderr = 'ignore' } = {}) {
+export function runProbe(
+  exe,
+  env,
+  source,
+  { probeVar = 'VANTREL_TEST_PROBE', timeoutMs = 600_000, stderr = 'ignore' } = {},
+) {
   const script = join(env.HOME, 'probe.js');
   writeFileSync(script, source);
   return new Promise((resolveRun, reject) => {

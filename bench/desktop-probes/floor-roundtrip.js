@@ -2,10 +2,17 @@
 // answer read as text and parsed. Figures in ms per request (a mean over a run of requests in a row).
 const ROUNDS = 500;
 const LARGE = 15;
-const headers = { 'Content-Type': 'application/json', 'Vantrel-Invoke-Key': 'k', 'Vantrel-Callback': '1', 'Vantrel-Error': '2' };
+const headers = {
+  'Content-Type': 'application/json',
+  'Vantrel-Invoke-Key': 'k',
+  'Vantrel-Callback': '1',
+  'Vantrel-Error': '2',
+};
 const body = JSON.stringify({ db: 'sqlite:main.db', query: 'SELECT 1', values: [] });
 const post = (path) =>
-  fetch(`floorcmd://localhost/${path}`, { method: 'POST', headers, body }).then((r) => r.text()).then((t) => JSON.parse(t));
+  fetch(`floorcmd://localhost/${path}`, { method: 'POST', headers, body })
+    .then((r) => r.text())
+    .then((t) => JSON.parse(t));
 const small = await perRequest(ROUNDS, () => post('plugin%3Asql%7Cselect'));
 const asset = await perRequest(ROUNDS, () => fetch('floor://localhost/').then((r) => r.text()));
 let largeBytes = 0;

@@ -10,7 +10,7 @@ const small = await perRequest(ROUNDS, () => select('SELECT 1'));
 const refused = await perRequest(ROUNDS, () => ipc.invoke('plugin:bench|refused', {}).catch(() => null));
 const asset = await perRequest(ROUNDS, () => fetch('/index.html').then((r) => r.text()));
 const rows10k =
-  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) " +
+  'WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) ' +
   "SELECT printf('session-%06d', i) AS id, printf('boat-%03d', i % 100) AS boat_id, " +
   "printf('2024-03-17T09:%02d', i % 60) AS start, printf('2024-03-17T10:%02d', i % 60) AS \"end\" FROM n";
 let largeBytes = 0;
@@ -38,4 +38,13 @@ for (let i = 0; bundle && i < LARGE; i++) {
   assetTimes.push(performance.now() - t0);
 }
 setTimeout(() => ipc.invoke('plugin:window|close', { label: 'main' }), 50);
-return { small, refused, asset, large: median(largeTimes), largeBytes, largeStored: median(storedTimes), largestAsset: median(assetTimes), assetBytes };
+return {
+  small,
+  refused,
+  asset,
+  large: median(largeTimes),
+  largeBytes,
+  largeStored: median(storedTimes),
+  largestAsset: median(assetTimes),
+  assetBytes,
+};

@@ -42,8 +42,7 @@ static GBytes *make_large_answer(int rows) {
   return g_string_free_to_bytes(json);
 }
 
-static void finish(WebKitURISchemeRequest *request, guint status, const char *type, GBytes *body,
-                   gboolean command) {
+static void finish(WebKitURISchemeRequest *request, guint status, const char *type, GBytes *body, gboolean command) {
   GInputStream *stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse *response = webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(body));
   webkit_uri_scheme_response_set_status(response, status, NULL);
@@ -186,8 +185,8 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
     gtk_main_quit();
     return;
   }
-  webkit_web_view_call_async_javascript_function(view, source, (gssize)size, NULL, NULL, NULL, NULL,
-                                                 on_probe_done, NULL);
+  webkit_web_view_call_async_javascript_function(view, source, (gssize)size, NULL, NULL, NULL, NULL, on_probe_done,
+                                                 NULL);
   g_free(source);
 }
 

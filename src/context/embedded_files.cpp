@@ -32,8 +32,8 @@ bool looks_like_html(std::string_view bytes) {
   if (start == std::string_view::npos) return false;
   bytes.remove_prefix(start);
   static constexpr std::array<std::string_view, 17> kOpenings = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-      "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   for (const auto opening : kOpenings) {
     if (!starts_with_ci(bytes, opening) || bytes.size() <= opening.size()) continue;
     const char next = bytes[opening.size()];

@@ -38,8 +38,8 @@ struct PermissionSet {
 // The catalogue of one service.
 struct PermissionManifest {
   std::optional<PermissionSet> default_set;
-  std::map<std::string, Permission> permissions;          // byte order of the identifier
-  std::map<std::string, PermissionSet> permission_sets;   // without the default set
+  std::map<std::string, Permission> permissions;         // byte order of the identifier
+  std::map<std::string, PermissionSet> permission_sets;  // without the default set
   std::optional<Json> global_scope_schema;
 };
 
@@ -83,7 +83,7 @@ struct CommandGrant {
   std::map<std::string, std::vector<GrantEntry>> granted;  // command key -> entries, byte order
   std::map<std::string, std::vector<GrantEntry>> denied;
   std::map<std::uint64_t, ScopeSet> command_scopes;
-  std::map<std::string, ScopeSet> global_scopes;           // service key -> scope
+  std::map<std::string, ScopeSet> global_scopes;  // service key -> scope
 };
 
 // Generated at build time from config/acl (never resolved at run time).

@@ -14,6 +14,8 @@ inline std::string os_error_text(int code) {
 }
 
 // An error whose text is the system's, with its number kept beside it.
-inline Error system_error(std::string code, int number) { return Error{std::move(code), os_error_text(number), number}; }
+inline Error system_error(std::string code, int number) {
+  return Error{std::move(code), os_error_text(number), number};
+}
 
 }  // namespace vantrel

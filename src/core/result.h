@@ -11,24 +11,36 @@
 namespace vantrel {
 
 struct Error {
-  std::string code;  // short machine name, e.g. "sql", "io", "invalid_args"
-  std::string text;  // the text the page or the log sees, as it stands
+  std::string code;      // short machine name, e.g. "sql", "io", "invalid_args"
+  std::string text;      // the text the page or the log sees, as it stands
   int system_error = 0;  // the system's error number behind it, when a system call failed; else 0
 };
 
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : data_(std::move(value)) {}          // NOLINT(google-explicit-constructor)
-  Result(Error error) : data_(std::move(error)) {}      // NOLINT(google-explicit-constructor)
+  Result(T value) : data_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+  Result(Error error) : data_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return std::holds_alternative<T>(data_); }
   explicit operator bool() const { return ok(); }
 
-  const T& value() const& { assert(ok()); return std::get<T>(data_); }
-  T& value() & { assert(ok()); return std::get<T>(data_); }
-  T&& value() && { assert(ok()); return std::get<T>(std::move(data_)); }
-  const Error& error() const { assert(!ok()); return std::get<Error>(data_); }
+  const T& value() const& {
+    assert(ok());
+    return std::get<T>(data_);
+  }
+  T& value() & {
+    assert(ok());
+    return std::get<T>(data_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<T>(std::move(data_));
+  }
+  const Error& error() const {
+    assert(!ok());
+    return std::get<Error>(data_);
+  }
 
  private:
   std::variant<T, Error> data_;
@@ -42,7 +54,10 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { assert(!ok()); return *error_; }
+  const Error& error() const {
+    assert(!ok());
+    return *error_;
+  }
 
  private:
   std::optional<Error> error_;

@@ -62,9 +62,8 @@ std::shared_ptr<shell::ServiceModule> make_late_module(
 }
 
 void add_host_modules(shell::AppBuilder& builder, const std::shared_ptr<ContextSlot>& slot) {
-  builder.add_module(make_late_module("fs", slot, [](const context::AppContext& app) {
-    return services::fs::make_fs_module(app.authority);
-  }));
+  builder.add_module(make_late_module(
+      "fs", slot, [](const context::AppContext& app) { return services::fs::make_fs_module(app.authority); }));
   builder.add_module(services::dialog::make_dialog_module());
   auto migrations = services::sql::program_host_migrations();
   builder.add_module(make_late_module("sql", slot, [migrations](const context::AppContext& app) {

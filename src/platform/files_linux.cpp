@@ -139,8 +139,10 @@ std::optional<Error> refuse_hard_link(int fd) {
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return open_failure(errno);
   if (S_ISREG(opened.st_mode) && opened.st_nlink > 1)
-    return Error{"open", "the file has other hard links, and is not written through them (os error " +
-                             std::to_string(EMLINK) + ")", EMLINK};
+    return Error{
+        "open",
+        "the file has other hard links, and is not written through them (os error " + std::to_string(EMLINK) + ")",
+        EMLINK};
   return std::nullopt;
 }
 
@@ -317,8 +319,7 @@ Result<void> create_private_file(const stdfs::path& file) {
   return {};
 }
 
-Result<void> write_file_atomically(const stdfs::path& target, std::string_view bytes,
-                                   const FileWriteOptions& options) {
+Result<void> write_file_atomically(const stdfs::path& target, std::string_view bytes, const FileWriteOptions& options) {
   return write_file_beneath(target.parent_path(), target.filename(), bytes, options);
 }
 

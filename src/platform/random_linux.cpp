@@ -2,9 +2,9 @@
 // No GTK here.
 #include "platform/random.h"
 
+#include <sys/random.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/random.h>
 
 namespace vantrel::platform {
 

@@ -2,9 +2,9 @@
 // No GTK here.
 #include "platform/threads.h"
 
-#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
+#include <cstring>
 
 namespace vantrel::platform {
 
@@ -27,7 +27,9 @@ void* thread_main(void* arg) {
   return nullptr;
 }
 
-Error start_error(int rc) { return make_error("thread_start", std::strerror(rc) + std::string(" (os error ") + std::to_string(rc) + ")"); }
+Error start_error(int rc) {
+  return make_error("thread_start", std::strerror(rc) + std::string(" (os error ") + std::to_string(rc) + ")");
+}
 
 }  // namespace
 

@@ -154,8 +154,8 @@ Answer preflight(std::optional<std::string_view> origin) {
   add_cors(answer, origin);
   if (!origin) return answer;  // another origin is told nothing: its browser then sends no request
   std::string allowed = "*, Content-Type";
-  for (std::string_view name : {names::key_header, names::callback_header, names::error_header, names::path_header,
-                                names::options_header})
+  for (std::string_view name :
+       {names::key_header, names::callback_header, names::error_header, names::path_header, names::options_header})
     allowed += ", " + std::string(name);
   answer.headers.emplace_back("Access-Control-Allow-Headers", allowed);
   answer.headers.emplace_back("Access-Control-Allow-Methods", "POST, OPTIONS");
@@ -359,8 +359,8 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
       return refuse(Refusal::NotAllowedByAcl, command_key, origin_header);
     return refuse(Refusal::CommandNotFound, command_key, origin_header);
   }
-  if (!context.authority || !context.authority->resolve_access(command_key, request.window_label,
-                                                               request.webview_label, request_origin))
+  if (!context.authority ||
+      !context.authority->resolve_access(command_key, request.window_label, request.webview_label, request_origin))
     return refuse(Refusal::NotAllowedByAcl, command_key, origin_header);
 
   std::string_view rest = std::string_view(command_key).substr(kPlugin.size());

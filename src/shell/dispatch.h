@@ -45,8 +45,8 @@ struct Answer {
 
 // Each reason to refuse a request, in the order the checks run. Values are appended, never renumbered.
 enum class Refusal {
-  MethodNotAllowed = 1,     // 405
-  UnknownContentType,       // 500
+  MethodNotAllowed = 1,  // 405
+  UnknownContentType,    // 500
   ContentTypeNotImplemented,
   MissingKey,
   KeyNotText,
@@ -57,15 +57,15 @@ enum class Refusal {
   CallbackNotNumber,
   MissingErrorCallback,
   ErrorCallbackNotNumber,
-  WrongKey,                 // no answer
-  NotAllowedByAcl,          // 400
-  CommandNotFound,          // 400
-  ModuleUnavailable,        // 400: a module whose set-up failed
-  BadBody,                  // 400: a JSON body that is not JSON
-  WebviewGone,              // 500: the sending web view is no longer known (no window label)
-  BodyTooLarge,             // 413: more than kMaxBodyBytes, refused before it is read
-  BodyTooDeep,              // 400: JSON nested deeper than kMaxJsonDepth, refused before it is parsed
-  JsonBodyTooLarge,         // 413: a JSON body of more than kMaxJsonBodyBytes, refused before it is parsed
+  WrongKey,           // no answer
+  NotAllowedByAcl,    // 400
+  CommandNotFound,    // 400
+  ModuleUnavailable,  // 400: a module whose set-up failed
+  BadBody,            // 400: a JSON body that is not JSON
+  WebviewGone,        // 500: the sending web view is no longer known (no window label)
+  BodyTooLarge,       // 413: more than kMaxBodyBytes, refused before it is read
+  BodyTooDeep,        // 400: JSON nested deeper than kMaxJsonDepth, refused before it is parsed
+  JsonBodyTooLarge,   // 413: a JSON body of more than kMaxJsonBodyBytes, refused before it is parsed
 };
 
 // A decade's JSON export is about 60 MB; nothing the page sends comes near this.
@@ -117,16 +117,16 @@ struct Context {
 
 // A request that passed every check, ready for its module.
 struct CheckedCommand {
-  std::string key;         // "plugin:sql|select"
-  std::string module;      // "sql"
-  std::string origin;      // the Origin header when it is the app's own, for the CORS headers; else empty
+  std::string key;     // "plugin:sql|select"
+  std::string module;  // "sql"
+  std::string origin;  // the Origin header when it is the app's own, for the CORS headers; else empty
   CommandInput input;
 };
 
-// The checks alone, in order: method, preflight, the sending web view, content type, key header, Origin, callback numbers, key value,
-// grant, module and command. A refusal or the preflight comes back as the Answer to send; a command that may
-// run comes back checked. Never throws; never runs a command. A wrong key also writes one line on stderr.
-// The body is moved into the checked command, never copied.
+// The checks alone, in order: method, preflight, the sending web view, content type, key header, Origin, callback
+// numbers, key value, grant, module and command. A refusal or the preflight comes back as the Answer to send; a command
+// that may run comes back checked. Never throws; never runs a command. A wrong key also writes one line on stderr. The
+// body is moved into the checked command, never copied.
 std::variant<Answer, CheckedCommand> check_request(Request request, const Context& context);
 
 // Checks `request` and, when it may run, hands it to its module. `done` is called exactly once with the

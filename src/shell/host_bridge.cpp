@@ -126,7 +126,8 @@ std::string inject_host_scripts(std::string_view html, std::string_view scripts_
   if (head != std::string::npos) {
     char after = head + 5 < lower_page.size() ? lower_page[head + 5] : '>';
     std::size_t close = lower_page.find('>', head);
-    if ((after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r') && close != std::string::npos) {
+    if ((after == '>' || after == ' ' || after == '\t' || after == '\n' || after == '\r') &&
+        close != std::string::npos) {
       page.insert(close + 1, scripts_element);
       return page;
     }

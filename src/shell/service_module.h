@@ -46,12 +46,12 @@ class Reply {
   Reply() = default;
 
   template <class F>
-    requires std::is_invocable_v<F&, Result<ReplyValue>>
-  Reply(F handler) : handler_(std::move(handler)) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_invocable_v<F&, Result<ReplyValue>> Reply(F handler)
+      : handler_(std::move(handler)) {}  // NOLINT(google-explicit-constructor)
 
   template <class F>
-    requires(!std::is_invocable_v<F&, Result<ReplyValue>> && std::is_invocable_v<F&, Result<Json>>)
-  Reply(F handler)  // NOLINT(google-explicit-constructor)
+  requires(!std::is_invocable_v<F&, Result<ReplyValue>> && std::is_invocable_v<F&, Result<Json>>)
+      Reply(F handler)  // NOLINT(google-explicit-constructor)
       : handler_([handler = std::move(handler)](Result<ReplyValue> reply) mutable {
           if (!reply.ok()) return handler(Result<Json>(reply.error()));
           if (auto* json = std::get_if<Json>(&reply.value())) return handler(Result<Json>(std::move(*json)));
@@ -67,10 +67,8 @@ class Reply {
   void operator()(Result<ReplyValue> reply) const { handler_(std::move(reply)); }
   // Exact, so an Error picks neither Result above.
   template <class E>
-    requires std::same_as<std::remove_cvref_t<E>, Error>
-  void operator()(E&& error) const {
-    handler_(Result<ReplyValue>(Error(std::forward<E>(error))));
-  }
+  requires std::same_as<std::remove_cvref_t<E>, Error>
+  void operator()(E&& error) const { handler_(Result<ReplyValue>(Error(std::forward<E>(error)))); }
 
   explicit operator bool() const { return static_cast<bool>(handler_); }
 

@@ -61,8 +61,9 @@ class Descriptor {
 bool take_single_instance_lock(const std::filesystem::path& folder) {
   const std::filesystem::path lock_path = folder / "vantrel.lock";
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw FatalError("error while running the application: cannot open " + lock_path.string() + ": " +
-                               std::strerror(errno));
+  if (fd < 0)
+    throw FatalError("error while running the application: cannot open " + lock_path.string() + ": " +
+                     std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
@@ -122,7 +123,8 @@ std::optional<std::string> accept_later_start(int listen_fd) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   std::string line;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                            std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd wait{fd.get(), POLLIN, 0};
     const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));

@@ -86,9 +86,9 @@ TEST(Grant, IsWhatTheWindowsPermissionListYieldsFromTheManifests) {
   PermissionManifests table = permission_manifests();
   std::map<std::string, int> entries;
   std::vector<Json> scope;
-  for (const char* reference : {"core:default", "core:window:allow-close", "autostart:default", "dialog:default",
-                                "fs:default", "fs:write-all", "fs:scope-download-recursive", "shell:default",
-                                "shell:allow-open", "sql:default", "sql:allow-execute"}) {
+  for (const char* reference :
+       {"core:default", "core:window:allow-close", "autostart:default", "dialog:default", "fs:default", "fs:write-all",
+        "fs:scope-download-recursive", "shell:default", "shell:allow-open", "sql:default", "sql:allow-execute"}) {
     std::vector<std::pair<std::string, const Permission*>> permissions;
     expand(table, reference, "", permissions);
     for (const auto& [key, permission] : permissions) {
@@ -123,11 +123,11 @@ TEST(Manifests, HoldTheirCountsOfPermissionsSetsAndDefaultMembers) {
     bool schema;
   };
   const Count counts[] = {
-      {"autostart", 6, 0, 3, false}, {"core", 0, 0, 9, false},          {"core:app", 14, 0, 3, false},
-      {"core:event", 8, 0, 4, false}, {"core:image", 10, 0, 5, false},  {"core:menu", 44, 0, 22, false},
-      {"core:path", 16, 0, 8, false}, {"core:resources", 2, 0, 1, false}, {"core:tray", 22, 0, 11, false},
+      {"autostart", 6, 0, 3, false},     {"core", 0, 0, 9, false},           {"core:app", 14, 0, 3, false},
+      {"core:event", 8, 0, 4, false},    {"core:image", 10, 0, 5, false},    {"core:menu", 44, 0, 22, false},
+      {"core:path", 16, 0, 8, false},    {"core:resources", 2, 0, 1, false}, {"core:tray", 22, 0, 11, false},
       {"core:webview", 32, 0, 4, false}, {"core:window", 138, 0, 25, false}, {"dialog", 10, 0, 5, false},
-      {"fs", 134, 151, 3, true},      {"shell", 10, 0, 1, true},        {"sql", 8, 0, 3, false},
+      {"fs", 134, 151, 3, true},         {"shell", 10, 0, 1, true},          {"sql", 8, 0, 3, false},
   };
   PermissionManifests table = permission_manifests();
   std::size_t core_permissions = 0;

@@ -55,7 +55,10 @@ TEST(Utf8, AcceptsWellFormedTextAndRefusesEveryIllFormedKind) {
 }
 
 TEST(Utf8, ReplacementSwapsEachBadByteForOneReplacementCharacter) {
-  EXPECT_EQ(replace_invalid_utf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(replace_invalid_utf8("a\xff"
+                                 "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(replace_invalid_utf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
   EXPECT_EQ(replace_invalid_utf8("caf\xc3\xa9"), "caf\xc3\xa9");
 }

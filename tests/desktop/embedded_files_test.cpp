@@ -71,7 +71,7 @@ TEST(GeneratedTable, AnswersAbsentForAPathItDoesNotHoldExactly) {
 
 struct PageCase {
   std::string request;
-  std::string served;        // fixture file whose bytes are the body
+  std::string served;  // fixture file whose bytes are the body
   std::string content_type;
 };
 

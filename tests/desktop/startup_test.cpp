@@ -118,8 +118,14 @@ TEST(AppBuilder, TheSetupHookDoesNothingUntilOneIsInstalledAndALaterOneReplacesI
   AppBuilder builder("k");
   EXPECT_FALSE(static_cast<bool>(builder.setup_hook()));
   int which = 0;
-  builder.setup([&](vantrel::shell::RunningApp&) -> vantrel::Result<void> { which = 1; return {}; });
-  builder.setup([&](vantrel::shell::RunningApp&) -> vantrel::Result<void> { which = 2; return {}; });
+  builder.setup([&](vantrel::shell::RunningApp&) -> vantrel::Result<void> {
+    which = 1;
+    return {};
+  });
+  builder.setup([&](vantrel::shell::RunningApp&) -> vantrel::Result<void> {
+    which = 2;
+    return {};
+  });
   struct NoApp : vantrel::shell::RunningApp {
     const vantrel::context::AppContext& context() const override { throw std::logic_error("unused"); }
     vantrel::Result<void> add_module(vantrel::shell::ServiceModulePtr) override { return {}; }
@@ -253,7 +259,10 @@ TEST(Startup, TheContextIsNotBuiltWhenAModuleIsRefused) {
   auto steps = test_steps();
   bool built = false;
   steps.register_modules = [](AppBuilder& builder) { builder.add_module(std::make_shared<NamedModule>("core")); };
-  steps.make_context = [&] { built = true; return vantrel::context::AppContext{}; };
+  steps.make_context = [&] {
+    built = true;
+    return vantrel::context::AppContext{};
+  };
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_in_runtime(steps), 101);
   testing::internal::GetCapturedStderr();

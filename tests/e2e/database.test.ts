@@ -122,7 +122,13 @@ afterAll(() => {
 
 type Probe = {
   everyOtherUse(): Promise<Record<string, unknown>>;
-  getDatabase(): Promise<{ db: { db: string; execute(q: string, v?: unknown[]): Promise<unknown>; select(q: string, v?: unknown[]): Promise<unknown[]> } }>;
+  getDatabase(): Promise<{
+    db: {
+      db: string;
+      execute(q: string, v?: unknown[]): Promise<unknown>;
+      select(q: string, v?: unknown[]): Promise<unknown[]>;
+    };
+  }>;
   migrateWithFirstFour(): Promise<void>;
   saveSessions(s: unknown[]): Promise<[unknown, unknown]>;
   history: {
@@ -138,7 +144,12 @@ declare global {
 }
 
 const openDatabase = (page: Page) =>
-  page.evaluate(() => window.__logbookProbe.getDatabase().then((r) => r.db.db, (e) => `rejected: ${String(e)}`));
+  page.evaluate(() =>
+    window.__logbookProbe.getDatabase().then(
+      (r) => r.db.db,
+      (e) => `rejected: ${String(e)}`,
+    ),
+  );
 
 const session = (id: string, start: string, rowerIds: string[], extra: Record<string, unknown> = {}) => ({
   id,
@@ -156,7 +167,11 @@ function save(page: Page, sessions: unknown[]) {
     (list) =>
       window.__logbookProbe
         .saveSessions(
-          (list as Array<Record<string, string>>).map((s) => ({ ...s, startDateTime: new Date(s.startDateTime), endDateTime: new Date(s.endDateTime) })),
+          (list as Array<Record<string, string>>).map((s) => ({
+            ...s,
+            startDateTime: new Date(s.startDateTime),
+            endDateTime: new Date(s.endDateTime),
+          })),
         )
         .then(([error]) => (error ? (error as { code: string }).code : null)),
     sessions,
@@ -189,7 +204,9 @@ describe('the logbook on a new database', () => {
     expect(queryMainDb(dir, "SELECT name, type, pk FROM pragma_table_info('demo_run') ORDER BY cid")).toEqual([
       { name: 'boat_id', type: 'TEXT', pk: 1 },
     ]);
-    expect(queryMainDb(dir, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('session') ORDER BY cid")).toEqual([
+    expect(
+      queryMainDb(dir, 'SELECT name, type, "notnull", dflt_value, pk FROM pragma_table_info(\'session\') ORDER BY cid'),
+    ).toEqual([
       { name: 'id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 1 },
       { name: 'boat_id', type: 'TEXT', notnull: 1, dflt_value: "'NOT_FOUND'", pk: 0 },
       { name: 'start_date_time', type: 'TEXT', notnull: 1, dflt_value: "'NOT_FOUND'", pk: 0 },
@@ -199,20 +216,24 @@ describe('the logbook on a new database', () => {
       { name: 'incident_id', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
       { name: 'comment', type: 'TEXT', notnull: 0, dflt_value: null, pk: 0 },
     ]);
-    expect(queryMainDb(dir, "SELECT name, \"notnull\", pk FROM pragma_table_info('session_rowers') ORDER BY cid")).toEqual([
+    expect(
+      queryMainDb(dir, 'SELECT name, "notnull", pk FROM pragma_table_info(\'session_rowers\') ORDER BY cid'),
+    ).toEqual([
       { name: 'session_id', notnull: 1, pk: 1 },
       { name: 'rower_id', notnull: 1, pk: 2 },
     ]);
-    expect(queryMainDb(dir, "SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('session_rowers')")).toEqual([
-      { table: 'session', from: 'session_id', to: 'id', on_delete: 'CASCADE' },
-    ]);
     expect(
-      queryMainDb(dir, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name").map((r) => r.name),
+      queryMainDb(dir, 'SELECT "table", "from", "to", on_delete FROM pragma_foreign_key_list(\'session_rowers\')'),
+    ).toEqual([{ table: 'session', from: 'session_id', to: 'id', on_delete: 'CASCADE' }]);
+    expect(
+      queryMainDb(dir, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name").map(
+        (r) => r.name,
+      ),
     ).toEqual(['idx_session_rowers_rower_id', 'idx_session_rowers_session_id', 'idx_session_start_date_time']);
     // The host's own migration ran before the load answered.
-    expect(queryMainDb(dir, 'SELECT version, description, success, length(checksum) AS size FROM _host_migrations')).toEqual([
-      { version: 1, description: 'create_initial_tables', success: 1, size: 48 },
-    ]);
+    expect(
+      queryMainDb(dir, 'SELECT version, description, success, length(checksum) AS size FROM _host_migrations'),
+    ).toEqual([{ version: 1, description: 'create_initial_tables', success: 1, size: 48 }]);
     expect(queryMainDb(dir, 'SELECT count(*) AS n FROM users')).toEqual([{ n: 0 }]);
   });
 
@@ -263,9 +284,16 @@ function fourMigrationDatabase(dir: string) {
 
 /** How SQLite runs the page's ordering (the shell prints a plan as a tree, not as JSON). */
 const pageQueryPlan = (dir: string) =>
-  execFileSync('sqlite3', [hostPaths(dir).mainDb, 'EXPLAIN QUERY PLAN SELECT id FROM session ORDER BY start_date_time DESC LIMIT 24 OFFSET 48'], {
-    encoding: 'utf8',
-  });
+  execFileSync(
+    'sqlite3',
+    [
+      hostPaths(dir).mainDb,
+      'EXPLAIN QUERY PLAN SELECT id FROM session ORDER BY start_date_time DESC LIMIT 24 OFFSET 48',
+    ],
+    {
+      encoding: 'utf8',
+    },
+  );
 
 describe('a database migrated by the first four', () => {
   it('gets the start-time index and the demo mark at the next start, keeps its sessions, and pages through the index', async () => {
@@ -282,7 +310,9 @@ describe('a database migrated by the first four', () => {
     expect(pageQueryPlan(host.dataDir)).toContain('idx_session_start_date_time');
     expect(pageQueryPlan(host.dataDir)).not.toContain('TEMP B-TREE');
     const rows = await page.evaluate(() =>
-      window.__logbookProbe.history.getSessions({ maxPageSize: 24, skip: 0 }).then((list) => list.map((r) => [r.id, r.rowerIds])),
+      window.__logbookProbe.history
+        .getSessions({ maxPageSize: 24, skip: 0 })
+        .then((list) => list.map((r) => [r.id, r.rowerIds])),
     );
     expect(rows).toEqual([['old', 'r1']]);
   });
@@ -314,8 +344,17 @@ describe('a database whose migration 2 stopped half way', () => {
       ]);
     });
     expect(await openDatabase(page)).toBe('sqlite:main.db');
-    expect(queryMainDb(host.dataDir, "SELECT name FROM pragma_table_info('session') ORDER BY cid").map((r) => r.name)).toEqual([
-      'id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment',
+    expect(
+      queryMainDb(host.dataDir, "SELECT name FROM pragma_table_info('session') ORDER BY cid").map((r) => r.name),
+    ).toEqual([
+      'id',
+      'boat_id',
+      'start_date_time',
+      'estimated_end_date_time',
+      'route_id',
+      'end_date_time',
+      'incident_id',
+      'comment',
     ]);
     expect(queryMainDb(host.dataDir, 'SELECT count(*) AS n FROM migration')).toEqual([{ n: 6 }]);
   });
@@ -332,17 +371,25 @@ describe('the sessions of the logbook', () => {
       session('s-before', '2024-03-16T23:59:00', ['r3'], { estimatedEndDateTime: undefined, routeId: 'route-1' }),
     ]);
     expect(saved).toBeNull();
-    expect(queryMainDb(dir, 'SELECT id, start_date_time, route_id, estimated_end_date_time FROM session ORDER BY id')).toEqual([
+    expect(
+      queryMainDb(dir, 'SELECT id, start_date_time, route_id, estimated_end_date_time FROM session ORDER BY id'),
+    ).toEqual([
       { id: 's-before', start_date_time: '2024-03-16T23:59', route_id: 'route-1', estimated_end_date_time: null },
       { id: 's-early', start_date_time: '2024-03-17T00:00', route_id: null, estimated_end_date_time: null },
       { id: 's-late', start_date_time: '2024-03-17T23:59', route_id: null, estimated_end_date_time: null },
       { id: 's-next', start_date_time: '2024-03-18T00:00', route_id: null, estimated_end_date_time: null },
     ]);
     // A rower named twice in one session is kept once.
-    expect(queryMainDb(dir, "SELECT rower_id FROM session_rowers WHERE session_id = 's-late' ORDER BY rower_id").map((r) => r.rower_id)).toEqual(['r1', 'r2']);
+    expect(
+      queryMainDb(dir, "SELECT rower_id FROM session_rowers WHERE session_id = 's-late' ORDER BY rower_id").map(
+        (r) => r.rower_id,
+      ),
+    ).toEqual(['r1', 'r2']);
 
     const page1 = await page.evaluate(() =>
-      window.__logbookProbe.history.getSessions({ maxPageSize: 2, skip: 0 }).then((rows) => rows.map((r) => [r.id, r.rowerIds])),
+      window.__logbookProbe.history
+        .getSessions({ maxPageSize: 2, skip: 0 })
+        .then((rows) => rows.map((r) => [r.id, r.rowerIds])),
     );
     expect(page1).toEqual([
       ['s-next', ''],
@@ -354,7 +401,12 @@ describe('the sessions of the logbook', () => {
     expect(page2).toEqual(['s-early', 's-before']);
     const day = await page.evaluate(() =>
       window.__logbookProbe.history
-        .getSessions({ fromDate: new Date(2024, 2, 17, 12), toDate: new Date(2024, 2, 17, 8), maxPageSize: 50, skip: 0 })
+        .getSessions({
+          fromDate: new Date(2024, 2, 17, 12),
+          toDate: new Date(2024, 2, 17, 8),
+          maxPageSize: 50,
+          skip: 0,
+        })
         .then((rows) => rows.map((r) => [r.id, (r.startDateTime as Date).toISOString()])),
     );
     expect(day).toEqual([
@@ -369,7 +421,9 @@ describe('the sessions of the logbook', () => {
 
     await page.evaluate(() => window.__logbookProbe.history.removeSession('s-late'));
     expect(await page.evaluate(() => window.__logbookProbe.history.getTotalNumberOfSessions())).toBe(3);
-    expect(queryMainDb(dir, "SELECT count(*) AS n FROM session_rowers WHERE session_id = 's-late'")).toEqual([{ n: 0 }]);
+    expect(queryMainDb(dir, "SELECT count(*) AS n FROM session_rowers WHERE session_id = 's-late'")).toEqual([
+      { n: 0 },
+    ]);
     await expect(page.evaluate(() => window.__logbookProbe.history.removeSession('nobody'))).resolves.toBeUndefined();
   });
 
@@ -386,7 +440,10 @@ describe('the sessions of the logbook', () => {
   it('refuses a session id already stored, with SQLite\u2019s code, and stores nothing of the call', async () => {
     const { host, page, console: lines } = await start();
     await save(page, [session('s1', '2024-03-17T09:00:00', ['r1'])]);
-    const code = await save(page, [session('s2', '2024-03-17T10:00:00', ['r2']), session('s1', '2024-03-17T11:00:00', ['r3'])]);
+    const code = await save(page, [
+      session('s2', '2024-03-17T10:00:00', ['r2']),
+      session('s1', '2024-03-17T11:00:00', ['r3']),
+    ]);
     expect(code).toBe('FAILED_TO_SAVE_SESSION');
     expect(lines).toContain('error returned from database: (code: 1555) UNIQUE constraint failed: session.id');
     expect(queryMainDb(host.dataDir, 'SELECT id FROM session').map((r) => r.id)).toEqual(['s1']);
@@ -429,7 +486,8 @@ describe('every statement the interface sends', () => {
       } else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name)) {
         const text = readFileSync(path, 'utf8');
         if (text.startsWith('// Test-only')) continue;
-        if (/\b(getDatabase|loadDatabase|createQueryProxy|runStatement)\(|'plugin:sql\|/.test(text)) found.push(path.slice(join(root, 'web').length + 1));
+        if (/\b(getDatabase|loadDatabase|createQueryProxy|runStatement)\(|'plugin:sql\|/.test(text))
+          found.push(path.slice(join(root, 'web').length + 1));
       }
     }
     return found.sort();
@@ -451,11 +509,18 @@ describe('every statement the interface sends', () => {
       sent.push({ query, status: response.status(), body });
     });
     expect(await openDatabase(page)).toBe('sqlite:main.db');
-    expect(await save(page, [session('s1', '2024-03-17T09:00:00', ['r1', 'r2']), session('s2', '2024-03-18T09:00:00', [])])).toBeNull();
+    expect(
+      await save(page, [session('s1', '2024-03-17T09:00:00', ['r1', 'r2']), session('s2', '2024-03-18T09:00:00', [])]),
+    ).toBeNull();
     const listed = await page.evaluate(async () => {
       const h = window.__logbookProbe.history;
       const pageOne = await h.getSessions({ maxPageSize: 1, skip: 0 });
-      const range = await h.getSessions({ fromDate: new Date(2024, 2, 17), toDate: new Date(2024, 2, 18), maxPageSize: 50, skip: 0 });
+      const range = await h.getSessions({
+        fromDate: new Date(2024, 2, 17),
+        toDate: new Date(2024, 2, 18),
+        maxPageSize: 50,
+        skip: 0,
+      });
       await h.removeSession('s2');
       return [pageOne.length, range.length, await h.getTotalNumberOfSessions()];
     });

@@ -10,7 +10,8 @@ afterEach(async () => {
   app = undefined;
 });
 
-const stored = (page: Page, key: string) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null')?.state, key);
+const stored = (page: Page, key: string) =>
+  page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null')?.state, key);
 const demoButton = (page: Page) => page.getByRole('button', { name: /Lancer l'application en mode démo/ });
 const bottomBar = (page: Page) => page.getByRole('button', { name: 'Boathouse', exact: true });
 
@@ -52,20 +53,31 @@ describe('first run', () => {
 
   it.each([
     ['a club store that is not JSON', '{"state":{"clubOverview":', true],
-    ['a club without a password', JSON.stringify({ state: { clubOverview: { boats: [], routes: [], rowers: [] } }, version: 0 }), false],
-  ])('opens the first run for an onboarded flag over %s; an unreadable text is kept aside', async (_case, club, unreadable) => {
-    app = await openApp({ storage: { 'onboarding-storage': '{"state":{"isOnboarded":"true"},"version":0}', clubOverview: club } });
-    const { page } = app;
-    await expect.poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible()).toBe(true);
-    expect(await bottomBar(page).count()).toBe(0);
-    expect(await page.evaluate(() => localStorage.getItem('clubOverview:unreadable'))).toBe(unreadable ? club : null);
-    await page.getByLabel('Mot de passe').fill('secret');
-    await page.getByLabel('Bateaux').fill('100 Swift');
-    await page.getByLabel('Rameurs').fill('Ann');
-    await page.getByRole('button', { name: /Valider les informations/ }).click();
-    await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
-    expect((await stored(page, 'clubOverview')).clubOverview.club.password).toMatch(/^[0-9a-f]{64}$/);
-  });
+    [
+      'a club without a password',
+      JSON.stringify({ state: { clubOverview: { boats: [], routes: [], rowers: [] } }, version: 0 }),
+      false,
+    ],
+  ])(
+    'opens the first run for an onboarded flag over %s; an unreadable text is kept aside',
+    async (_case, club, unreadable) => {
+      app = await openApp({
+        storage: { 'onboarding-storage': '{"state":{"isOnboarded":"true"},"version":0}', clubOverview: club },
+      });
+      const { page } = app;
+      await expect
+        .poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible())
+        .toBe(true);
+      expect(await bottomBar(page).count()).toBe(0);
+      expect(await page.evaluate(() => localStorage.getItem('clubOverview:unreadable'))).toBe(unreadable ? club : null);
+      await page.getByLabel('Mot de passe').fill('secret');
+      await page.getByLabel('Bateaux').fill('100 Swift');
+      await page.getByLabel('Rameurs').fill('Ann');
+      await page.getByRole('button', { name: /Valider les informations/ }).click();
+      await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
+      expect((await stored(page, 'clubOverview')).clubOverview.club.password).toMatch(/^[0-9a-f]{64}$/);
+    },
+  );
 
   it('refuses a form whose boats are only blank lines, keeping the first-run page', async () => {
     app = await openApp();
@@ -137,7 +149,10 @@ describe('demonstration', () => {
     const expected = expectedDemoSessions(new Date(2024, 1, 15));
     const [{ count }] = queryMainDb<{ count: number }>(host.dataDir, 'select count(*) as count from session');
     expect(count).toBe(expected);
-    const [{ crews }] = queryMainDb<{ crews: number }>(host.dataDir, 'select count(distinct session_id) as crews from session_rowers');
+    const [{ crews }] = queryMainDb<{ crews: number }>(
+      host.dataDir,
+      'select count(distinct session_id) as crews from session_rowers',
+    );
     expect(crews).toBe(expected);
     const [first] = queryMainDb<{ start: string; last: string }>(
       host.dataDir,
@@ -166,7 +181,10 @@ describe('demonstration', () => {
     const { page, host } = app;
     await demoButton(page).click();
     await expect
-      .poll(() => page.getByText('Le mot de passe admin du mode démo est "kemby"').isVisible(), { timeout: 190_000, interval: 1_000 })
+      .poll(() => page.getByText('Le mot de passe admin du mode démo est "kemby"').isVisible(), {
+        timeout: 190_000,
+        interval: 1_000,
+      })
       .toBe(true);
     const [{ count, last }] = queryMainDb<{ count: number; last: string }>(
       host.dataDir,
@@ -195,7 +213,9 @@ describe('an interrupted demonstration', () => {
       'a new demonstration holds only its own sessions',
       async (page: Page) => {
         await demoButton(page).click();
-        await expect.poll(() => page.getByText('Le mot de passe admin du mode démo est "kemby"').isVisible(), { timeout: 30_000 }).toBe(true);
+        await expect
+          .poll(() => page.getByText('Le mot de passe admin du mode démo est "kemby"').isVisible(), { timeout: 30_000 })
+          .toBe(true);
         return expectedDemoSessions(new Date(2024, 1, 15));
       },
     ],
@@ -207,7 +227,11 @@ describe('an interrupted demonstration', () => {
     // The mark is in main.db beside the sessions; killed in its first seconds, the window may never have written
     // local storage to disk, so its copy is taken away before the restart.
     const demoBoats = (await stored(page, 'clubOverview')).clubOverview.boats.map((b: { id: string }) => b.id).sort();
-    expect(queryMainDb<{ boat_id: string }>(host.dataDir, 'select boat_id from demo_run order by boat_id').map((r) => r.boat_id)).toEqual(demoBoats);
+    expect(
+      queryMainDb<{ boat_id: string }>(host.dataDir, 'select boat_id from demo_run order by boat_id').map(
+        (r) => r.boat_id,
+      ),
+    ).toEqual(demoBoats);
     await page.evaluate(() => localStorage.removeItem('demo-run'));
     await app.reload();
     await expect.poll(() => page.getByRole('heading', { name: 'Configurez votre application' }).isVisible()).toBe(true);
@@ -216,9 +240,13 @@ describe('an interrupted demonstration', () => {
     const expected = await startAgain(page);
     expect(sessionCount(host.dataDir)).toBe(expected);
     const boats = new Set((await stored(page, 'clubOverview')).clubOverview.boats.map((b: { id: string }) => b.id));
-    const stray = queryMainDb<{ boat_id: string }>(host.dataDir, 'select distinct boat_id from session').filter((r) => !boats.has(r.boat_id));
+    const stray = queryMainDb<{ boat_id: string }>(host.dataDir, 'select distinct boat_id from session').filter(
+      (r) => !boats.has(r.boat_id),
+    );
     expect(stray).toEqual([]);
-    expect(queryMainDb(host.dataDir, 'select * from session_rowers where session_id not in (select id from session)')).toEqual([]);
+    expect(
+      queryMainDb(host.dataDir, 'select * from session_rowers where session_id not in (select id from session)'),
+    ).toEqual([]);
     expect(queryMainDb(host.dataDir, 'select * from demo_run')).toEqual([]);
   });
 });

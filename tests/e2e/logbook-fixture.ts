@@ -22,7 +22,9 @@ export const storage = {
     coachNote: '',
   }),
   incidents: envelope({
-    incidents: [{ id: 'i1', message: 'Coque rayée', sessionId: 's03', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' }],
+    incidents: [
+      { id: 'i1', message: 'Coque rayée', sessionId: 's03', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' },
+    ],
   }),
 };
 

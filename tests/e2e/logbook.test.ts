@@ -55,7 +55,13 @@ async function openLogbookWithSessions(): Promise<Page> {
 describe('logbook page', () => {
   it('pages through the sessions, newest first, and lists the incidents', async () => {
     const page = await openLogbookWithSessions();
-    await expect.poll(() => sessionsPanel(page).getByText(/^Page \d+ sur \d+$/).textContent()).toBe('Page 1 sur 2');
+    await expect
+      .poll(() =>
+        sessionsPanel(page)
+          .getByText(/^Page \d+ sur \d+$/)
+          .textContent(),
+      )
+      .toBe('Page 1 sur 2');
     expect(await sessionRows(page).first().textContent()).toContain('30/03/2024');
     expect(await sessionRows(page).first().textContent()).toContain('09:00 - 10:30');
     expect(await sessionRows(page).first().textContent()).toContain('01h30');
@@ -63,7 +69,11 @@ describe('logbook page', () => {
     expect(await sessionRows(page).first().textContent()).toContain('Élodie, Bruno');
     await page.getByRole('button', { name: 'Page suivante' }).click();
     await expect.poll(() => sessionRows(page).count()).toBe(6);
-    expect(await sessionsPanel(page).getByText(/^Page \d+ sur \d+$/).textContent()).toBe('Page 2 sur 2');
+    expect(
+      await sessionsPanel(page)
+        .getByText(/^Page \d+ sur \d+$/)
+        .textContent(),
+    ).toBe('Page 2 sur 2');
     expect(await sessionRows(page).last().textContent()).toContain('01/03/2024');
     expect(await page.getByRole('button', { name: 'Page suivante' }).isDisabled()).toBe(true);
     const incidents = page.getByRole('region', { name: 'Historique des incidents' });
@@ -80,7 +90,9 @@ describe('logbook page', () => {
     await expect.poll(async () => sessionRows(page).first().textContent()).toContain('29/03/2024');
     const dataDir = app!.host.dataDir;
     expect(queryMainDb(dataDir, "SELECT count(*) AS n FROM session WHERE id = 's30'")).toEqual([{ n: 0 }]);
-    expect(queryMainDb(dataDir, "SELECT count(*) AS n FROM session_rowers WHERE session_id = 's30'")).toEqual([{ n: 0 }]);
+    expect(queryMainDb(dataDir, "SELECT count(*) AS n FROM session_rowers WHERE session_id = 's30'")).toEqual([
+      { n: 0 },
+    ]);
     expect(queryMainDb(dataDir, 'SELECT count(*) AS n FROM session')).toEqual([{ n: 29 }]);
   });
 
@@ -123,7 +135,12 @@ describe('logbook page', () => {
     );
     expect(readFileSync(csvPath, 'utf8')).toBe(csv);
     const second = readFileSync(join(downloads, 'Vantrel_sessions_2024-03-17-09-05 (2).csv'), 'utf8');
-    expect(second.split('\n').slice(1).map((l) => l.split(',')[0])).toEqual(['s02']);
+    expect(
+      second
+        .split('\n')
+        .slice(1)
+        .map((l) => l.split(',')[0]),
+    ).toEqual(['s02']);
 
     await dialog.getByRole('button', { name: 'Revenir à la liste des sorties' }).click();
     await expect.poll(() => page.getByRole('dialog').count()).toBe(0);
@@ -149,8 +166,14 @@ describe('unreadable data in the logbook and the stores', () => {
     await page.getByText('Aucune session').waitFor();
     const dataDir = app.host.dataDir;
     // The start column's own default, then an end that is not a date.
-    execFileSync('sqlite3', [hostPaths(dataDir).mainDb, "INSERT INTO session (id, boat_id) VALUES ('no-start', 'b1');"]);
-    writeRows(dataDir, "('bad-end', 'b1', '2024-03-03T09:00', 'r1', 'hier soir'), ('good', 'b1', '2024-03-02T09:00', 'r1', '2024-03-02T10:30')");
+    execFileSync('sqlite3', [
+      hostPaths(dataDir).mainDb,
+      "INSERT INTO session (id, boat_id) VALUES ('no-start', 'b1');",
+    ]);
+    writeRows(
+      dataDir,
+      "('bad-end', 'b1', '2024-03-03T09:00', 'r1', 'hier soir'), ('good', 'b1', '2024-03-02T09:00', 'r1', '2024-03-02T10:30')",
+    );
     await app.reload();
     await page.getByRole('button', { name: 'Logbook', exact: true }).click();
     await expect.poll(() => sessionRows(page).count()).toBe(3);
@@ -187,7 +210,9 @@ describe('unreadable data in the logbook and the stores', () => {
 
   it('a page that cannot be drawn shows the message and leads back to the Boathouse, never a blank window', async () => {
     // A message that is not a text cannot be drawn.
-    const damaged = [{ id: 'i2', message: { text: 'Coque' }, sessionId: 's', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' }];
+    const damaged = [
+      { id: 'i2', message: { text: 'Coque' }, sessionId: 's', datetime: '2024-03-03T10:00:00.000Z', boatId: 'b1' },
+    ];
     app = await openApp({ storage: { ...storage, incidents: envelope({ incidents: damaged }) }, now });
     const { page } = app;
     const logged: string[] = [];

@@ -69,7 +69,9 @@ describe('management page', { timeout: 120_000 }, () => {
     await expect.poll(() => page.getByRole('article').count()).toBe(2);
 
     const rowers = (await storedClub(page)).rowers;
-    expect(rowers.map((r: { name: string; category: string; archivedAt?: string }) => [r.name, r.category, !!r.archivedAt])).toEqual([
+    expect(
+      rowers.map((r: { name: string; category: string; archivedAt?: string }) => [r.name, r.category, !!r.archivedAt]),
+    ).toEqual([
       ['Anne', 'Senior', false],
       ['Bob', 'Senior', true],
       ['Cid', 'Senior', false],
@@ -130,11 +132,15 @@ describe('management page', { timeout: 120_000 }, () => {
 
     const boats = (await storedClub(page)).boats;
     const skiff = boats.find((b: { name: string }) => b.name === 'Skiff');
-    expect(boats.map((b: { name: string; type: string; archivedAt?: string }) => [b.name, b.type, !!b.archivedAt])).toEqual([
+    expect(
+      boats.map((b: { name: string; type: string; archivedAt?: string }) => [b.name, b.type, !!b.archivedAt]),
+    ).toEqual([
       ['Skiff', 'ONE_ROWER_COXLESS', false],
       ['Vieux', 'ONE_ROWER_COXLESS', true],
     ]);
-    const levels = await page.evaluate(() => JSON.parse(localStorage.getItem('boatLevelConfigStore')!).state.boatLevelConfigs);
+    const levels = await page.evaluate(
+      () => JSON.parse(localStorage.getItem('boatLevelConfigStore')!).state.boatLevelConfigs,
+    );
     expect(levels).toEqual([{ boatId: skiff.id, minimalRowerCategory: 'Senior', minimalRowerType: null }]);
 
     // Default thresholds: one rower below the level asks for confirmation.
@@ -280,7 +286,10 @@ describe('management page', { timeout: 120_000 }, () => {
 /** Opens the start dialog of the boathouse page for a boat, picks one rower and submits. */
 async function tryToStartSession(page: Page, boatName: string, rowerName: string) {
   await page.getByRole('button', { name: 'Boathouse' }).click();
-  await page.getByRole('button', { name: new RegExp(boatName) }).first().click();
+  await page
+    .getByRole('button', { name: new RegExp(boatName) })
+    .first()
+    .click();
   const dialog = page.getByRole('dialog', { name: 'Commencer une sortie' });
   await dialog.waitFor();
   const rowers = dialog.getByLabel('Rameurs');

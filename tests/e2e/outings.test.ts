@@ -42,8 +42,14 @@ async function chooseRower(page: Page, typed: string, label: string) {
   await dialog.locator('[id*="-option-"]', { hasText: label }).click();
 }
 
-async function endSession(page: Page, boatName: string, fill: (dialog: ReturnType<Page['getByRole']>) => Promise<void>) {
-  await onWater(page).getByRole('button', { name: new RegExp(`^${boatName}`) }).click();
+async function endSession(
+  page: Page,
+  boatName: string,
+  fill: (dialog: ReturnType<Page['getByRole']>) => Promise<void>,
+) {
+  await onWater(page)
+    .getByRole('button', { name: new RegExp(`^${boatName}`) })
+    .click();
   const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
   await fill(dialog);
   await dialog.getByRole('button', { name: 'Terminer la sortie' }).click();
@@ -85,7 +91,9 @@ describe('outings', () => {
     app = await openApp({ now, storage: baseStorage() });
     const { page } = app;
 
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
     await expect.poll(() => start.getByLabel('Date et heure du début').inputValue()).toBe('2024-03-17T09:05');
     await start.getByLabel('Parcours').selectOption('route-lac');
@@ -112,7 +120,9 @@ describe('outings', () => {
     });
     await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
     await end.waitFor({ state: 'detached' });
-    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .waitFor();
 
     const [incident] = (await storedState(page, 'incidents')).incidents;
     expect(incident).toEqual({
@@ -137,9 +147,7 @@ describe('outings', () => {
         comment: 'retour calme',
       },
     ]);
-    expect(
-      queryMainDb(dataDir, 'select session_id, rower_id from session_rowers order by rower_id'),
-    ).toEqual([
+    expect(queryMainDb(dataDir, 'select session_id, rower_id from session_rowers order by rower_id')).toEqual([
       { session_id: session.id, rower_id: 'rower-alice' },
       { session_id: session.id, rower_id: 'rower-bob' },
     ]);
@@ -159,7 +167,9 @@ describe('outings', () => {
     expect(await dialog.getByRole('button', { name: 'Terminer la sortie' }).isEnabled()).toBe(true);
 
     await dialog.getByRole('button', { name: 'Annuler' }).click();
-    await onWater(page).getByRole('button', { name: /^Double/ }).waitFor();
+    await onWater(page)
+      .getByRole('button', { name: /^Double/ })
+      .waitFor();
     expect((await storedState(page, 'sessions')).session.map((s: { id: string }) => s.id)).toEqual(['session-second']);
     expect((await storedState(page, 'incidents')).incidents).toEqual([]);
   });
@@ -173,14 +183,16 @@ describe('outings', () => {
     ]);
     await endSession(page, 'Double', (d) => d.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00'));
     await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
-    await available(page).getByRole('button', { name: /^Double/ }).waitFor();
+    await available(page)
+      .getByRole('button', { name: /^Double/ })
+      .waitFor();
     expect((await storedState(page, 'sessions')).session).toEqual([]);
     expect(queryMainDb(app!.host.dataDir, "select end_date_time from session where id = 'session-second'")).toEqual([
       { end_date_time: '2024-03-17T09:00' },
     ]);
-    expect(queryMainDb(app!.host.dataDir, "select rower_id from session_rowers where session_id = 'session-second'")).toEqual([
-      { rower_id: 'rower-bob' },
-    ]);
+    expect(
+      queryMainDb(app!.host.dataDir, "select rower_id from session_rowers where session_id = 'session-second'"),
+    ).toEqual([{ rower_id: 'rower-bob' }]);
   });
 });
 
@@ -188,7 +200,9 @@ describe('local storage full', () => {
   it('refuses a start in French, and the boat stays available, also after a restart', async () => {
     app = await openApp({ now, storage: baseStorage() });
     const { page } = app;
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
     await chooseRower(page, 'ali', 'Alice (Senior - Compétiteur)');
     // Filled to the last byte the engine allows: the next write of the sessions in progress is refused.
@@ -214,13 +228,25 @@ describe('local storage full', () => {
       .waitFor();
     expect(await page.getByText(/quota/i).count()).toBe(0);
     await start.getByRole('button', { name: 'Annuler' }).click();
-    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
-    expect(await onWater(page).getByRole('button', { name: /^Skiff/ }).count()).toBe(0);
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .waitFor();
+    expect(
+      await onWater(page)
+        .getByRole('button', { name: /^Skiff/ })
+        .count(),
+    ).toBe(0);
     expect((await storedState(page, 'sessions')).session).toEqual([]);
 
-    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-')).forEach((k) => localStorage.removeItem(k)));
+    await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.startsWith('filler-'))
+        .forEach((k) => localStorage.removeItem(k)),
+    );
     await app.reload();
-    await available(page).getByRole('button', { name: /^Skiff/ }).waitFor();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .waitFor();
     expect((await storedState(page, 'sessions')).session).toEqual([]);
   });
 });
@@ -257,7 +283,10 @@ describe('damaged stored data', () => {
 
     await endSession(page, 'Quatre', (dialog) => dialog.getByLabel('Date et heure de la fin').fill('2024-03-17T09:00'));
     await page.getByText('La fin de la sortie a bien été enregistrée').waitFor();
-    await page.getByRole('group', { name: 'Autre / Non classé' }).getByRole('button', { name: /^Quatre/ }).waitFor();
+    await page
+      .getByRole('group', { name: 'Autre / Non classé' })
+      .getByRole('button', { name: /^Quatre/ })
+      .waitFor();
     expect(queryMainDb(app.host.dataDir, 'select id, start_date_time, end_date_time from session')).toEqual([
       { id: 'session-damaged', start_date_time: 'NOT_FOUND', end_date_time: '2024-03-17T09:00' },
     ]);
@@ -281,7 +310,9 @@ describe('at 1024×600 and 125 % zoom', () => {
   it('covers the whole scrolled start dialog with a pending check, whose own buttons stay in view', async () => {
     app = await openSmall();
     const { page } = app;
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     await chooseRower(page, 'ali', 'Alice (Senior - Compétiteur)');
     await chooseRower(page, 'bob', 'Bob (J14 - Loisir)');
     const form = page.getByRole('form', { name: 'Commencer une sortie' });
@@ -304,7 +335,9 @@ describe('at 1024×600 and 125 % zoom', () => {
   it('draws one focus box around the rowers select, none around its inner input', async () => {
     app = await openSmall();
     const { page } = app;
-    await available(page).getByRole('button', { name: /^Skiff/ }).click();
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const input = page.getByRole('dialog', { name: 'Commencer une sortie' }).getByLabel('Rameurs');
     await input.focus();
     expect(await input.evaluate((el) => [getComputedStyle(el).boxShadow, getComputedStyle(el).outlineStyle])).toEqual([
@@ -316,7 +349,9 @@ describe('at 1024×600 and 125 % zoom', () => {
   it('gives every element of the end dialog its own id, the incident box ticked', async () => {
     app = await openSmall({ sessions: envelope({ session: [onTheWater('session-first', boats[0], rowers[0])] }) });
     const { page } = app;
-    await onWater(page).getByRole('button', { name: /^Skiff/ }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
     const dialog = page.getByRole('dialog', { name: 'Terminer une sortie' });
     await dialog.getByLabel('Il y a eu un incident pendant cette sortie').check();
     await dialog.getByPlaceholder("Décrivez l'incident qui a eu lieu...").waitFor();

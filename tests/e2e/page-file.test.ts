@@ -84,7 +84,9 @@ describe('page file', () => {
     expect(await page.title()).toBe('Vantrel | Boathouse');
     expect(await page.locator('#root').count()).toBe(1);
     const html = readFileSync(join(outDir, 'index.html'), 'utf8');
-    expect(html).toMatch(/<script type="module" crossorigin src="\/assets\/index-[\w-]+\.js"><\/script>\s*<link rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css">/);
+    expect(html).toMatch(
+      /<script type="module" crossorigin src="\/assets\/index-[\w-]+\.js"><\/script>\s*<link rel="stylesheet" crossorigin href="\/assets\/index-[\w-]+\.css">/,
+    );
     expect(html).toContain('<link rel="icon" type="image/svg+xml" href="/favicon.svg" />');
     expect(html).toContain('<html lang="fr">');
   });
@@ -165,7 +167,8 @@ describe('style sheet', () => {
 describe('typefaces', () => {
   it('loads the nine bundled faces from /assets/', async () => {
     const faces = await page.evaluate(async () => {
-      const wanted = ['300', '400', '500', '700'].map((w) => `${w} 16px Roboto`)
+      const wanted = ['300', '400', '500', '700']
+        .map((w) => `${w} 16px Roboto`)
         .concat(['300', '400', '500', '600', '700'].map((w) => `${w} 16px "Roboto Mono"`));
       await Promise.all(wanted.map((font) => document.fonts.load(font)));
       return [...document.fonts].map((f) => `${f.family.replace(/"/g, '')} ${f.weight} ${f.status}`).sort();

@@ -144,7 +144,10 @@ describe('toasts', () => {
 
     await page.getByRole('button', { name: 'Gestion' }).click();
     await answerAdminPrompt(a, PASSWORD);
-    await page.getByRole('navigation', { name: 'Onglets de gestion' }).getByRole('button', { name: 'Parcours', exact: true }).click();
+    await page
+      .getByRole('navigation', { name: 'Onglets de gestion' })
+      .getByRole('button', { name: 'Parcours', exact: true })
+      .click();
     await page.getByRole('button', { name: 'Ajouter un parcours' }).click();
     const routePrompt = page.getByRole('dialog', { name: 'Nom du parcours' });
     await routePrompt.locator('input').fill('Lac');
@@ -263,7 +266,9 @@ describe('the administrator prompt owns the keyboard', () => {
   it('from the boat search: the prompt keeps the focus and the right password opens the management page', async () => {
     const a = await openClub();
     const { page } = a;
-    const search = page.getByRole('region', { name: 'Bateaux disponibles', exact: true }).getByPlaceholder('Rechercher un bateau...');
+    const search = page
+      .getByRole('region', { name: 'Bateaux disponibles', exact: true })
+      .getByPlaceholder('Rechercher un bateau...');
     await search.click();
     await page.keyboard.type('Sk');
     await page.keyboard.press('Control+z');
@@ -271,9 +276,7 @@ describe('the administrator prompt owns the keyboard', () => {
     await expect.poll(() => focusedIsPassword(a)).toBe(true);
     await page.keyboard.type(PASSWORD);
     await page.keyboard.press('Enter');
-    await expect
-      .poll(() => page.getByRole('button', { name: 'Gestion' }).getAttribute('aria-current'))
-      .toBe('page');
+    await expect.poll(() => page.getByRole('button', { name: 'Gestion' }).getAttribute('aria-current')).toBe('page');
   });
 
   it('opens nothing on the first-run page, where no password is stored yet', async () => {

@@ -27,8 +27,11 @@ inline shell::Answer send(const context::PermissionAuthority& authority, const s
   shell::Request r;
   r.method = "POST";
   r.path = "/plugin%3A" + service + "%7C" + command;
-  r.headers = {{"Content-Type", content_type}, {"Vantrel-Invoke-Key", kKey}, {"Origin", kOrigin},
-               {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}};
+  r.headers = {{"Content-Type", content_type},
+               {"Vantrel-Invoke-Key", kKey},
+               {"Origin", kOrigin},
+               {"Vantrel-Callback", "1"},
+               {"Vantrel-Error", "2"}};
   for (auto& header : extra_headers) r.headers.push_back(std::move(header));
   r.body = std::move(body);
   r.window_label = r.webview_label = "main";

@@ -41,7 +41,8 @@ struct World {
   explicit World(bool at_home = false) : downloads_is_home(at_home) {
     // In memory where it can be: every write is synced, and a disk makes that the whole cost of a run.
     std::error_code ec;
-    const stdfs::path scratch = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm") : stdfs::temp_directory_path();
+    const stdfs::path scratch = stdfs::is_directory("/dev/shm", ec) ? stdfs::path("/dev/shm")
+                                                                    : stdfs::temp_directory_path();
     std::string tmpl = (scratch / "vantrel-fuzz-fs-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     root = tmpl;
@@ -113,7 +114,8 @@ struct World {
 namespace {
 
 // Sends one request to `world` and checks what it may have changed: only a bare file name is ever written.
-void write_through_the_module(World& world, const std::string& path, const std::string& options, const std::string& body) {
+void write_through_the_module(World& world, const std::string& path, const std::string& options,
+                              const std::string& body) {
   const std::string decoded = *core::percent_decode(path, core::BadEscape::Keep);
   const shell::Answer answer = world.send(path, options.empty() ? std::nullopt : std::optional(options), body);
   if (answer.status != 200 && answer.status != 400) std::abort();

@@ -39,12 +39,14 @@ struct World {
   }
 };
 
-const char* kHeaderNames[] = {"Content-Type", "Vantrel-Invoke-Key", "Origin", "Vantrel-Callback", "Vantrel-Error",
-                              "path", "options", "content-type"};
-const char* kOrigins[] = {"vantrel://localhost", "https://evil.example", "vantrel://LOCALHOST:0", "null",
-                          "vantrel://localhost.evil.example", "http://localhost"};
-const char* kCommands[] = {"plugin%3Asql%7Cselect", "plugin%3Afs%7Cwrite_file", "plugin%3Awindow%7Cclose",
-                           "plugin%3Aautostart%7Cenable", "plugin%3Adialog%7Cask", "plugin%3Ashell%7Copen"};
+const char* kHeaderNames[] = {"Content-Type",     "Vantrel-Invoke-Key", "Origin",
+                              "Vantrel-Callback", "Vantrel-Error",      "path",
+                              "options",          "content-type"};
+const char* kOrigins[] = {
+    "vantrel://localhost", "https://evil.example", "vantrel://LOCALHOST:0", "null", "vantrel://localhost.evil.example",
+    "http://localhost"};
+const char* kCommands[] = {"plugin%3Asql%7Cselect",       "plugin%3Afs%7Cwrite_file", "plugin%3Awindow%7Cclose",
+                           "plugin%3Aautostart%7Cenable", "plugin%3Adialog%7Cask",    "plugin%3Ashell%7Copen"};
 
 }  // namespace
 
@@ -59,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Mostly well-formed requests with one field changed, so the later checks are reached too.
   if (in.ConsumeBool()) {
     request.headers = {{"Content-Type", in.ConsumeBool() ? "application/json" : "application/octet-stream"},
-                       {"Vantrel-Invoke-Key", "fuzz-key"}, {"Origin", in.PickValueInArray(kOrigins)},
-                       {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}};
+                       {"Vantrel-Invoke-Key", "fuzz-key"},
+                       {"Origin", in.PickValueInArray(kOrigins)},
+                       {"Vantrel-Callback", "1"},
+                       {"Vantrel-Error", "2"}};
   }
   int extra = in.ConsumeIntegralInRange(0, 4);
   for (int i = 0; i < extra; ++i)
@@ -83,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The echo hands back what was parsed: nothing nested past the limit may have been.
     if (answer.status == 200 && shell::json_nesting_exceeds(answer.body, shell::kMaxJsonDepth)) std::abort();
     for (const auto& [name, value] : answer.headers)
-      if (name == "Access-Control-Allow-Origin" && value != "vantrel://localhost")
-        std::abort();
+      if (name == "Access-Control-Allow-Origin" && value != "vantrel://localhost") std::abort();
     // A body past the JSON limit reached a module only as raw bytes, echoed as one JSON string.
     if (answer.status == 200 && past_json_limit && (answer.body.empty() || answer.body.front() != '"')) std::abort();
   });

@@ -22,7 +22,9 @@ struct World : testing_support::SqlWorld {
   World() : SqlWorld("vantrel-fuzz-sql") {
     send("load", R"({"db":"sqlite:main.db"})");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE IF NOT EXISTS t(a, b TEXT, c REAL); )j"
-                    R"j(INSERT INTO t VALUES (1, 'caf)j" "\xc3\xa9" R"j(', 2.5), (NULL, CAST(x'ff' AS TEXT), -0.0), )j"
+                    R"j(INSERT INTO t VALUES (1, 'caf)j"
+                    "\xc3\xa9"
+                    R"j(', 2.5), (NULL, CAST(x'ff' AS TEXT), -0.0), )j"
                     R"j((x'00ff', 9223372036854775807, 1e308 * 10)","values":[]})j");
   }
 
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const shell::Answer schema = world.send(
       "select", R"j({"db":"sqlite:main.db","query":"SELECT count(*) AS n FROM sqlite_schema; SELECT name FROM )j"
                 R"j(pragma_database_list WHERE name NOT IN ('main', 'temp')","values":[]})j");
-  if (schema.status == 200 && schema.body.find("\"name\"") != std::string::npos) std::abort();  // left attached
+  if (schema.status == 200 && schema.body.find("\"name\"") != std::string::npos) std::abort();   // left attached
   if (schema.status != 200 && schema.body.find("malformed") != std::string::npos) std::abort();  // corrupted
   return 0;
 }

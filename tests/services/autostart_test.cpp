@@ -60,7 +60,9 @@ struct EnabledCase {
 
 class SwitchedOff : public ::testing::TestWithParam<EnabledCase> {};
 
-TEST_P(SwitchedOff, ReadsTheUsersChoiceFromTheEntry) { EXPECT_EQ(entry_is_enabled(GetParam().text), GetParam().enabled); }
+TEST_P(SwitchedOff, ReadsTheUsersChoiceFromTheEntry) {
+  EXPECT_EQ(entry_is_enabled(GetParam().text), GetParam().enabled);
+}
 
 const EnabledCase kEnabled[] = {
     {"as_written", "[Desktop Entry]\nType=Application\nExec=x\nX-GNOME-Autostart-enabled=true\n", true},
@@ -111,8 +113,11 @@ class StartAtLogin : public ::testing::Test {
     shell::Request r;
     r.method = "POST";
     r.path = "/plugin%3Aautostart%7C" + command;
-    r.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "k"}, {"Vantrel-Callback", "1"},
-                 {"Vantrel-Error", "2"}, {"Origin", "vantrel://localhost"}};
+    r.headers = {{"Content-Type", "application/json"},
+                 {"Vantrel-Invoke-Key", "k"},
+                 {"Vantrel-Callback", "1"},
+                 {"Vantrel-Error", "2"},
+                 {"Origin", "vantrel://localhost"}};
     r.body = "{}";
     r.window_label = r.webview_label = "main";
     std::promise<shell::Answer> got;
@@ -229,16 +234,17 @@ TEST_F(StartAtLogin, AnInstalledProgramsEntryShowsTheMenuEntrysIcon) {
     config_for_case.identifier = c.identifier;
     start(config_for_case);
     ASSERT_EQ(send("enable").status, 200);
-    EXPECT_EQ(entry(), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Vantrel\nExec=\"" +
-                           c.executable.string() + "\" --flag1 --flag2\n" + c.icon_line +
-                           "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
+    EXPECT_EQ(entry(), "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Vantrel\nExec=\"" + c.executable.string() +
+                           "\" --flag1 --flag2\n" + c.icon_line + "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
         << c.executable << " " << c.identifier;
   }
 }
 
 TEST_F(StartAtLogin, SetUpFailsWhenTheExecutablePathIsUnknownAndItsCommandsAreThenNotFound) {
   AutostartConfig c = config();
-  c.executable_path = []() -> Result<stdfs::path> { return make_error("io", "No such file or directory (os error 2)"); };
+  c.executable_path = []() -> Result<stdfs::path> {
+    return make_error("io", "No such file or directory (os error 2)");
+  };
   auto module = make_autostart_module(c);
   auto ready = module->setup();
   ASSERT_FALSE(ready);

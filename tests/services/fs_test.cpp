@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/folders.h"
-#include "support/temp_folder.h"
 #include "shell/dispatch.h"
+#include "support/temp_folder.h"
 
 namespace vantrel::services::fs {
 namespace {
@@ -92,7 +92,7 @@ TEST(Options, AreReadFromJsonAndIgnoredWhenUnreadable) {
   };
   const Case cases[] = {
       {R"({"baseDir":7})", 7, "7"},
-      {R"({"baseDir":3,"baseDir":7})", 7, "7"},        // the last member wins
+      {R"({"baseDir":3,"baseDir":7})", 7, "7"},  // the last member wins
       {R"({"baseDir":4294967303})", std::nullopt, "4294967303"},
       {R"({"baseDir":18446744073709551623})", std::nullopt, "18446744073709551623"},  // beyond 64 bits
       {R"({"baseDir":-1})", std::nullopt, "-1"},
@@ -146,13 +146,17 @@ class FileCommands : public TempFolder {
     TempFolder::TearDown();
   }
 
-  shell::Answer send(const std::string& command, std::string body, const std::vector<std::pair<std::string, std::string>>& extra,
+  shell::Answer send(const std::string& command, std::string body,
+                     const std::vector<std::pair<std::string, std::string>>& extra,
                      const std::string& content_type = "application/octet-stream") {
     shell::Request r;
     r.method = "POST";
     r.path = "/plugin%3Afs%7C" + command;
-    r.headers = {{"Content-Type", content_type}, {"Vantrel-Invoke-Key", "k"}, {"Vantrel-Callback", "1"},
-                 {"Vantrel-Error", "2"}, {"Origin", "vantrel://localhost"}};
+    r.headers = {{"Content-Type", content_type},
+                 {"Vantrel-Invoke-Key", "k"},
+                 {"Vantrel-Callback", "1"},
+                 {"Vantrel-Error", "2"},
+                 {"Origin", "vantrel://localhost"}};
     for (auto& h : extra) r.headers.push_back(h);
     r.body = std::move(body);
     r.window_label = r.webview_label = "main";
@@ -177,7 +181,8 @@ TEST_F(FileCommands, WriteFileIntoDownloadsAnswersNullAndASecondWriteReplacesThe
 }
 
 TEST_F(FileCommands, WriteTextFileDecodesAPercentEncodedUnicodeName) {
-  auto a = send("write_text_file", "date;bateau\n", {{"path", "caf%C3%A9%20%E2%9B%B5.csv"}, {"options", R"({"baseDir":7})"}});
+  auto a = send("write_text_file", "date;bateau\n",
+                {{"path", "caf%C3%A9%20%E2%9B%B5.csv"}, {"options", R"({"baseDir":7})"}});
   EXPECT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(read(downloads_ / "caf\xc3\xa9 \xe2\x9b\xb5.csv"), "date;bateau\n");
 }
@@ -209,42 +214,88 @@ TEST_P(FileCommandFailures, AnswerTheirTextAndWriteNothing) {
 }
 
 const CommandCase kFailures[] = {
-    {"json_object_body", R"({"data":[1]})", "application/json", {{"path", "a"}, {"options", R"({"baseDir":7})"}},
+    {"json_object_body",
+     R"({"data":[1]})",
+     "application/json",
+     {{"path", "a"}, {"options", R"({"baseDir":7})"}},
      "unexpected invoke body"},
-    {"json_numbers_that_are_not_bytes", "[1,256]", "application/json", {{"path", "a"}, {"options", R"({"baseDir":7})"}},
+    {"json_numbers_that_are_not_bytes",
+     "[1,256]",
+     "application/json",
+     {{"path", "a"}, {"options", R"({"baseDir":7})"}},
      "unexpected invoke body"},
     {"missing_path", "x", "application/octet-stream", {{"options", R"({"baseDir":7})"}}, "missing file path"},
-    {"path_not_utf8", "x", "application/octet-stream", {{"path", "%FF.csv"}, {"options", R"({"baseDir":7})"}},
+    {"path_not_utf8",
+     "x",
+     "application/octet-stream",
+     {{"path", "%FF.csv"}, {"options", R"({"baseDir":7})"}},
      "path is not a valid UTF-8"},
-    {"options_not_json_uses_the_path_as_given", "x", "application/octet-stream",
-     {{"path", "a.csv"}, {"options", "{baseDir:7}"}}, "forbidden path: a.csv"},
-    {"encoded_parent", "x", "application/octet-stream", {{"path", "%2E%2E%2Fx"}, {"options", R"({"baseDir":7})"}},
+    {"options_not_json_uses_the_path_as_given",
+     "x",
+     "application/octet-stream",
+     {{"path", "a.csv"}, {"options", "{baseDir:7}"}},
+     "forbidden path: a.csv"},
+    {"encoded_parent",
+     "x",
+     "application/octet-stream",
+     {{"path", "%2E%2E%2Fx"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: ../x"},
-    {"encoded_nul", "x", "application/octet-stream", {{"path", "a%00b"}, {"options", R"({"baseDir":7})"}},
+    {"encoded_nul",
+     "x",
+     "application/octet-stream",
+     {{"path", "a%00b"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: a\\0b"},
     // Only a bare file name is written: no sub-folder, no hidden file, not the folder itself.
-    {"sub_folder", "x", "application/octet-stream", {{"path", "a%2Fb.csv"}, {"options", R"({"baseDir":7})"}},
+    {"sub_folder",
+     "x",
+     "application/octet-stream",
+     {{"path", "a%2Fb.csv"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: a/b.csv"},
-    {"hidden_file", "x", "application/octet-stream", {{"path", ".bashrc"}, {"options", R"({"baseDir":7})"}},
+    {"hidden_file",
+     "x",
+     "application/octet-stream",
+     {{"path", ".bashrc"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: .bashrc"},
-    {"hidden_folder", "x", "application/octet-stream",
+    {"hidden_folder",
+     "x",
+     "application/octet-stream",
      {{"path", ".config/autostart/evil.desktop"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: .config/autostart/evil.desktop"},
-    {"current_folder", "x", "application/octet-stream", {{"path", "."}, {"options", R"({"baseDir":7})"}},
+    {"current_folder",
+     "x",
+     "application/octet-stream",
+     {{"path", "."}, {"options", R"({"baseDir":7})"}},
      "forbidden path: ."},
     {"empty", "x", "application/octet-stream", {{"path", ""}, {"options", R"({"baseDir":7})"}}, "forbidden path: "},
-    {"trailing_separator", "x", "application/octet-stream", {{"path", "a.csv/"}, {"options", R"({"baseDir":7})"}},
+    {"trailing_separator",
+     "x",
+     "application/octet-stream",
+     {{"path", "a.csv/"}, {"options", R"({"baseDir":7})"}},
      "forbidden path: a.csv/"},
-    {"other_base_folder", "x", "application/octet-stream", {{"path", "a"}, {"options", R"({"baseDir":3})"}},
+    {"other_base_folder",
+     "x",
+     "application/octet-stream",
+     {{"path", "a"}, {"options", R"({"baseDir":3})"}},
      "forbidden path: a"},
     {"no_options", "x", "application/octet-stream", {{"path", "a.csv"}}, "forbidden path: a.csv"},
-    {"absolute_without_options", "x", "application/octet-stream", {{"path", "%2Fhome%2Fu%2F.bashrc"}},
+    {"absolute_without_options",
+     "x",
+     "application/octet-stream",
+     {{"path", "%2Fhome%2Fu%2F.bashrc"}},
      "forbidden path: /home/u/.bashrc"},
-    {"absolute_with_downloads", "x", "application/octet-stream",
-     {{"path", "/etc/passwd"}, {"options", R"({"baseDir":7})"}}, "forbidden path: /etc/passwd"},
-    {"base_folder_that_would_wrap_onto_downloads", "x", "application/octet-stream",
-     {{"path", "a"}, {"options", R"({"baseDir":4294967303})"}}, "unsupported base directory: 4294967303"},
-    {"base_folder_beyond_64_bits", "x", "application/octet-stream",
+    {"absolute_with_downloads",
+     "x",
+     "application/octet-stream",
+     {{"path", "/etc/passwd"}, {"options", R"({"baseDir":7})"}},
+     "forbidden path: /etc/passwd"},
+    {"base_folder_that_would_wrap_onto_downloads",
+     "x",
+     "application/octet-stream",
+     {{"path", "a"}, {"options", R"({"baseDir":4294967303})"}},
+     "unsupported base directory: 4294967303"},
+    {"base_folder_beyond_64_bits",
+     "x",
+     "application/octet-stream",
      {{"path", "a"}, {"options", R"({"baseDir":18446744073709551623})"}},
      "unsupported base directory: 18446744073709551623"},
 };
@@ -295,7 +346,8 @@ TEST_F(FileCommands, WithDownloadsAtTheHomeFolderOnlyABareNameIsWritten) {
   const Attempt refused[] = {
       {".bashrc", R"({"baseDir":7})", "forbidden path: .bashrc"},
       {".config/autostart/evil.desktop", R"({"baseDir":7})", "forbidden path: .config/autostart/evil.desktop"},
-      {".config/com.vantrel-app.app/main.db", R"({"baseDir":7})", "forbidden path: .config/com.vantrel-app.app/main.db"},
+      {".config/com.vantrel-app.app/main.db", R"({"baseDir":7})",
+       "forbidden path: .config/com.vantrel-app.app/main.db"},
       {"Documents", R"({"baseDir":7})",
        "failed to open file at path: " + (root_ / "Documents").string() + " with error: Is a directory (os error 21)"},
       {"hard-link.txt", R"({"baseDir":7,"append":true})",
@@ -312,8 +364,8 @@ TEST_F(FileCommands, WithDownloadsAtTheHomeFolderOnlyABareNameIsWritten) {
   EXPECT_FALSE(stdfs::exists(root_ / ".config" / "autostart"));
   EXPECT_EQ(read(root_ / "elsewhere.txt"), "kept");
 
-  auto a = send("write_file", "date,bateau\n", {{"path", "Vantrel_sessions_2025-03-17-09-05.csv"},
-                                                  {"options", R"({"baseDir":7})"}});
+  auto a = send("write_file", "date,bateau\n",
+                {{"path", "Vantrel_sessions_2025-03-17-09-05.csv"}, {"options", R"({"baseDir":7})"}});
   EXPECT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(read(root_ / "Vantrel_sessions_2025-03-17-09-05.csv"), "date,bateau\n");
   // Replacing the hard link gives its name a new file; the other name keeps its bytes.
@@ -348,9 +400,9 @@ TEST_F(FileCommands, AMissingDownloadsFolderIsCreatedAsXdgUserDirsWouldOnceThePa
   ::umask(mask);
   EXPECT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(read(downloads_ / "a.csv"), "x");
-  EXPECT_EQ(stdfs::status(downloads_).permissions(),
-            stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
-                stdfs::perms::others_read | stdfs::perms::others_exec);
+  EXPECT_EQ(stdfs::status(downloads_).permissions(), stdfs::perms::owner_all | stdfs::perms::group_read |
+                                                         stdfs::perms::group_exec | stdfs::perms::others_read |
+                                                         stdfs::perms::others_exec);
   // A file where the folder should be: the failure names the step and the system's reason.
   downloads_ = root_ / "blocked" / "Downloads";
   std::ofstream(root_ / "blocked") << "a file";
@@ -373,8 +425,8 @@ TEST_F(FileCommands, ASetuidModeIsCutToThePermissionBitsWithinTheUmask) {
   ::umask(mask);
   EXPECT_EQ(a.status, 200) << a.body;
   EXPECT_EQ(stdfs::status(downloads_ / "a.csv").permissions(),
-            stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
-                stdfs::perms::others_read | stdfs::perms::others_exec);
+            stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec | stdfs::perms::others_read |
+                stdfs::perms::others_exec);
 }
 
 TEST_F(FileCommands, ADownloadsFolderOutsideHomeIsWrittenTo) {
@@ -392,10 +444,13 @@ TEST_F(FileCommands, OtherGrantedFileCommandsAreNotFound) {
 
 // Where the Downloads folder is found.
 TEST(DownloadsFolder, IsReadFromUserDirsElseUnderHome) {
-  EXPECT_EQ(platform::parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9" "chargements\"\n", "/h"),
-            "/h/T\xc3\xa9l\xc3\xa9" "chargements");
-  EXPECT_EQ(platform::parse_user_dirs_download("# c\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"/data/dl\"\n",
+  EXPECT_EQ(platform::parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+                                               "chargements\"\n",
                                                "/h"),
+            "/h/T\xc3\xa9l\xc3\xa9"
+            "chargements");
+  EXPECT_EQ(platform::parse_user_dirs_download(
+                "# c\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"/data/dl\"\n", "/h"),
             "/data/dl");
   EXPECT_EQ(platform::parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"$HOME/\"\n", "/h"), "/h");
   EXPECT_EQ(platform::parse_user_dirs_download("XDG_DOWNLOAD_DIR=relative\n", "/h"), "");

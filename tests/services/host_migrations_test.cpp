@@ -33,9 +33,7 @@ std::string hex(const std::vector<unsigned char>& bytes) {
 
 class HostMigrationsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = scratch_.path();
-  }
+  void SetUp() override { dir_ = scratch_.path(); }
 
   fs::path main_db() const { return dir_ / "main.db"; }
 
@@ -108,9 +106,9 @@ TEST_F(HostMigrationsTest, a_new_main_db_gets_the_bookkeeping_row_and_the_empty_
   ASSERT_TRUE(loaded.ok()) << loaded.error().text;
   EXPECT_EQ(loaded.value(), "sqlite:main.db");
   EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
-  EXPECT_EQ(column("SELECT name FROM pragma_table_info('_host_migrations') ORDER BY cid"),
-            (std::vector<std::string>{"version", "description", "installed_on", "success", "checksum",
-                                      "execution_time"}));
+  EXPECT_EQ(
+      column("SELECT name FROM pragma_table_info('_host_migrations') ORDER BY cid"),
+      (std::vector<std::string>{"version", "description", "installed_on", "success", "checksum", "execution_time"}));
   EXPECT_EQ(column("SELECT version || '|' || description || '|' || success || '|' || length(checksum) || '|' || "
                    "typeof(checksum) FROM _host_migrations"),
             std::vector<std::string>{"1|create_initial_tables|1|48|blob"});
@@ -120,9 +118,10 @@ TEST_F(HostMigrationsTest, a_new_main_db_gets_the_bookkeeping_row_and_the_empty_
   for (auto& c : expected) c = static_cast<char>(std::toupper(c));
   EXPECT_EQ(column("SELECT hex(checksum) FROM _host_migrations")[0], expected);
   EXPECT_EQ(column("SELECT execution_time >= 0 FROM _host_migrations"), std::vector<std::string>{"1"});
-  EXPECT_EQ(column("SELECT installed_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"
-                   " FROM _host_migrations"),
-            std::vector<std::string>{"1"});
+  EXPECT_EQ(
+      column("SELECT installed_on GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"
+             " FROM _host_migrations"),
+      std::vector<std::string>{"1"});
   EXPECT_EQ(column("SELECT count(*) FROM users"), std::vector<std::string>{"0"});
 }
 
@@ -177,16 +176,23 @@ const std::string kVersion1Checksum = blob_literal(sha384(program_host_migration
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusalTest,
     ::testing::Values(
-        RefusalCase{"modified", kBookkeeping + "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
-                                               "CURRENT_TIMESTAMP, TRUE, x'00', 5); CREATE TABLE users (id);",
+        RefusalCase{"modified",
+                    kBookkeeping + "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
+                                   "CURRENT_TIMESTAMP, TRUE, x'00', 5); CREATE TABLE users (id);",
                     "migration 1 was previously applied but has been modified"},
-        RefusalCase{"missing", kBookkeeping + "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
-                                              "CURRENT_TIMESTAMP, TRUE, " + kVersion1Checksum +
-                                              ", 5); INSERT INTO _host_migrations VALUES (2, 'later', "
-                                              "CURRENT_TIMESTAMP, TRUE, x'00', 5); CREATE TABLE users (id);",
+        RefusalCase{"missing",
+                    kBookkeeping +
+                        "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
+                        "CURRENT_TIMESTAMP, TRUE, " +
+                        kVersion1Checksum +
+                        ", 5); INSERT INTO _host_migrations VALUES (2, 'later', "
+                        "CURRENT_TIMESTAMP, TRUE, x'00', 5); CREATE TABLE users (id);",
                     "migration 2 was previously applied but is missing in the resolved migrations"},
-        RefusalCase{"partial", kBookkeeping + "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
-                                              "CURRENT_TIMESTAMP, FALSE, " + kVersion1Checksum + ", -1);",
+        RefusalCase{"partial",
+                    kBookkeeping +
+                        "INSERT INTO _host_migrations VALUES (1, 'create_initial_tables', "
+                        "CURRENT_TIMESTAMP, FALSE, " +
+                        kVersion1Checksum + ", -1);",
                     "migration 1 is partially applied; fix and remove row from `_host_migrations` table"},
         RefusalCase{"users_exists", "CREATE TABLE users (x);",
                     "while executing migration 1: error returned from database: (code: 1) table users already exists"}),
@@ -200,7 +206,8 @@ TEST_F(HostMigrationsTest, a_failed_migration_writes_no_row) {
 
 TEST_F(HostMigrationsTest, a_file_that_is_not_a_database_fails_at_the_bookkeeping_table) {
   std::ofstream(main_db(), std::ios::binary) << std::string(4096, 'x');
-  EXPECT_EQ(load_error(), "while executing migrations: error returned from database: (code: 26) file is not a database");
+  EXPECT_EQ(load_error(),
+            "while executing migrations: error returned from database: (code: 26) file is not a database");
 }
 
 TEST_F(HostMigrationsTest, a_failing_migration_leaves_the_earlier_ones_applied_and_nothing_of_its_own) {

@@ -35,8 +35,7 @@ namespace {
 // with invalid UTF-8 replaced.
 Json tree_column(sqlite3_stmt* statement, int column) {
   switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(statement, column);
       return std::isfinite(value) ? Json(value) : Json(nullptr);
@@ -56,8 +55,7 @@ Json tree_column(sqlite3_stmt* statement, int column) {
       for (std::size_t i = 0; i < size; ++i) list.push_back(static_cast<int>(bytes[i]));
       return list;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -202,15 +200,15 @@ TEST_F(RowTextTest, tricky_values_and_names_are_written_as_the_tree_wrote_them) 
       std::monostate{}, std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
       std::numeric_limits<std::int64_t>::max(), std::int64_t{9007199254740993},
       // Numbers in every form the formatter has: whole, signed zero, exponents, the shortest round trip.
-      0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3.0, 1e15, 1e16, 123456789012345678.0, 1e-4, 1e-5, 1e+100, -1e-100,
-      5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), inf, -inf,
+      0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3.0, 1e15, 1e16, 123456789012345678.0, 1e-4, 1e-5, 1e+100, -1e-100, 5e-324,
+      std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), inf, -inf,
       std::numeric_limits<double>::quiet_NaN(),
       // Text: escapes, '/', non-ASCII kept, and bytes that are not UTF-8 (read as null).
-      std::string(), std::string("plain"), std::string("q\"uote b\\ack /slash"), controls,
-      std::string("\0nul", 4), std::string("é € 😀 \xef\xbf\xbd"), std::string("\xff"), std::string("a\xc3"),
-      std::string("\xe2\x82"), std::string("\xed\xa0\x80"), std::string("\xc0\xaf"),
-      std::string("\xf4\x90\x80\x80"), std::string("ok\xf0\x9f\x98"),
-      std::vector<unsigned char>{}, std::vector<unsigned char>{0, 255}, std::vector<unsigned char>(300, 7)};
+      std::string(), std::string("plain"), std::string("q\"uote b\\ack /slash"), controls, std::string("\0nul", 4),
+      std::string("é € 😀 \xef\xbf\xbd"), std::string("\xff"), std::string("a\xc3"), std::string("\xe2\x82"),
+      std::string("\xed\xa0\x80"), std::string("\xc0\xaf"), std::string("\xf4\x90\x80\x80"),
+      std::string("ok\xf0\x9f\x98"), std::vector<unsigned char>{}, std::vector<unsigned char>{0, 255},
+      std::vector<unsigned char>(300, 7)};
   std::vector<std::vector<Cell>> rows;
   rows.reserve(values.size());
   for (const Cell& value : values) rows.push_back({value});
@@ -219,7 +217,7 @@ TEST_F(RowTextTest, tricky_values_and_names_are_written_as_the_tree_wrote_them) 
   for (const std::string& sql : std::vector<std::string>{
            "SELECT c0 FROM v ORDER BY rowid",
            "SELECT c0 AS a, typeof(c0) AS b, c0 AS a FROM v ORDER BY rowid",  // a repeated name
-           "SELECT c0 FROM v WHERE 0",                                       // no row
+           "SELECT c0 FROM v WHERE 0",                                        // no row
            "SELECT 1 AS a; SELECT c0 AS b, 2 AS b FROM v WHERE rowid < 4; SELECT 3 AS c WHERE 0; SELECT 4",
            "SELECT 1 AS \"q\"\"uote\", 2 AS \"back\\slash\", 3 AS \"tab\tnl\n\x01\", 4 AS \"é/\", 5 AS \"\"",
            "SELECT 1 AS \"\xff\", 2 AS \"a\xe2\x82\", 3 AS \"\xed\xa0\x80\", 4 AS \"\xf0\x9f\x98\"",  // not UTF-8
@@ -231,10 +229,11 @@ TEST_F(RowTextTest, tricky_values_and_names_are_written_as_the_tree_wrote_them) 
 
 // Random bytes drawn so that escapes, multi-byte characters and broken sequences all come up often.
 std::string random_text(std::mt19937_64& random, bool utf8_only) {
-  static const std::vector<std::string> valid = {"a", "Z", "0", " ", "/", "\"", "\\", "\x7f", "é", "€",
-                                                 "😀", "\xef\xbf\xbd", "\xf4\x8f\xbf\xbf", "\n", "\t", "\b"};
-  static const std::vector<std::string> broken = {"\x80", "\xbf", "\xc0\x80", "\xc1", "\xe2\x82", "\xf0\x9f\x98",
-                                                  "\xed\xa0\x80", "\xf5\x80\x80\x80", "\xfe", "\xff"};
+  static const std::vector<std::string> valid = {
+      "a", "Z", "0", " ", "/", "\"", "\\", "\x7f", "é", "€", "😀", "\xef\xbf\xbd", "\xf4\x8f\xbf\xbf", "\n", "\t", "\b"};
+  static const std::vector<std::string> broken = {"\x80",     "\xbf",         "\xc0\x80",     "\xc1",
+                                                  "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xf5\x80\x80\x80",
+                                                  "\xfe",     "\xff"};
   std::string text;
   const int pieces = static_cast<int>(random() % 12);
   for (int i = 0; i < pieces; ++i) {

@@ -77,12 +77,13 @@ TEST_F(SqlModuleTest, load_execute_select_answer_as_the_page_expects) {
   auto loaded = call("load", {{"db", "sqlite:main.db"}});
   ASSERT_TRUE(loaded.ok()) << loaded.error().text;
   EXPECT_EQ(loaded.value(), Json("sqlite:main.db"));
-  auto made = call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (a, b)"}, {"values", Json::array()}});
+  auto made = call("execute",
+                   {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (a, b)"}, {"values", Json::array()}});
   ASSERT_TRUE(made.ok());
   EXPECT_EQ(made.value()[0], 0);
-  auto inserted = call("execute", {{"db", "sqlite:main.db"},
-                                   {"query", "INSERT INTO t VALUES (?, ?)"},
-                                   {"values", Json::array({"x", 1})}});
+  auto inserted = call(
+      "execute",
+      {{"db", "sqlite:main.db"}, {"query", "INSERT INTO t VALUES (?, ?)"}, {"values", Json::array({"x", 1})}});
   ASSERT_TRUE(inserted.ok());
   EXPECT_EQ(inserted.value().dump(), "[1,1]");
   auto rows = call("select", {{"db", "sqlite:main.db"}, {"query", "SELECT b, a FROM t"}, {"values", Json::array()}});
@@ -98,7 +99,8 @@ TEST_F(SqlModuleTest, select_replies_the_rows_as_json_text_and_the_other_command
   std::promise<Result<vantrel::shell::ReplyValue>> answer;
   CommandInput input;
   input.command = "select";
-  input.args = {{"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1 AS a, 2.0 AS b, 'x' AS a"}, {"values", Json::array()}};
+  input.args = {
+      {"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1 AS a, 2.0 AS b, 'x' AS a"}, {"values", Json::array()}};
   ASSERT_TRUE(module_->setup().ok());
   module_->handle(std::move(input), [&](Result<vantrel::shell::ReplyValue> r) { answer.set_value(std::move(r)); });
   auto rows = answer.get_future().get();
@@ -145,7 +147,8 @@ TEST_F(SqlModuleTest, replies_on_a_worker_and_handle_returns_at_once) {
 
 TEST_F(SqlModuleTest, commands_are_carried_out_in_order_of_arrival) {
   ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
-  ASSERT_TRUE(call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
+  ASSERT_TRUE(
+      call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
   constexpr int kCount = 200;
   std::mutex mutex;
   std::vector<int> reply_order;
@@ -167,7 +170,8 @@ TEST_F(SqlModuleTest, commands_are_carried_out_in_order_of_arrival) {
     });
   }
   all_done.get_future().wait();
-  auto rows = call("select", {{"db", "sqlite:main.db"}, {"query", "SELECT n FROM t ORDER BY rowid"}, {"values", Json::array()}});
+  auto rows = call("select",
+                   {{"db", "sqlite:main.db"}, {"query", "SELECT n FROM t ORDER BY rowid"}, {"values", Json::array()}});
   ASSERT_TRUE(rows.ok());
   ASSERT_EQ(rows.value().size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(rows.value()[i]["n"], static_cast<double>(i));
@@ -225,7 +229,8 @@ TEST_F(SqlModuleTest, every_queued_command_is_answered_when_the_module_goes) {
 
 TEST_F(SqlModuleTest, mixed_commands_sent_together_are_carried_out_and_answered_in_order_of_arrival) {
   ASSERT_TRUE(call("load", {{"db", "sqlite:main.db"}}).ok());
-  ASSERT_TRUE(call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
+  ASSERT_TRUE(
+      call("execute", {{"db", "sqlite:main.db"}, {"query", "CREATE TABLE t (n)"}, {"values", Json::array()}}).ok());
   // Inserts, counts and refused commands in turn: each count must see exactly the inserts sent before it.
   constexpr int kCount = 300;
   std::mutex mutex;
@@ -243,9 +248,7 @@ TEST_F(SqlModuleTest, mixed_commands_sent_together_are_carried_out_and_answered_
         input.command = "select";
         input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT count(*) AS c FROM t"}, {"values", Json::array()}};
         break;
-      default:
-        input.command = "select";
-        input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}};  // no values
+      default: input.command = "select"; input.args = {{"db", "sqlite:main.db"}, {"query", "SELECT 1"}};  // no values
     }
     module_->handle(std::move(input), [&, i](Result<Json> r) {
       bool last = false;

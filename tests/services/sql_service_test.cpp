@@ -1,8 +1,8 @@
 // The SQL service over real SQLite files: connection strings, binding and reading, errors, pools, transactions.
 // Headless; each test works in a fresh temporary $APPCONFIG.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -102,27 +102,23 @@ TEST_P(ConnectionStringTest, resolves_inside_the_folder_or_refuses_with_the_stri
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringTest,
-                         ::testing::Values(UrlCase{"sqlite:main.db", true}, UrlCase{"sqlite:mydatabase.db", true},
-                                           UrlCase{"sqlite:.main.db", true}, UrlCase{"sqlite:main..db", true},
-                                           // wrong or missing scheme
-                                           UrlCase{"main.db", false}, UrlCase{"", false},
-                                           UrlCase{"SQLITE:main.db", false}, UrlCase{"mysql:main.db", false},
-                                           UrlCase{" sqlite:main.db", false},
-                                           // file parts that would leave the folder
-                                           UrlCase{"sqlite:", false}, UrlCase{"sqlite:.", false},
-                                           UrlCase{"sqlite:..", false}, UrlCase{"sqlite:/etc/passwd", false},
-                                           UrlCase{"sqlite:../main.db", false}, UrlCase{"sqlite:./main.db", false},
-                                           UrlCase{"sqlite:sub/main.db", false},
-                                           UrlCase{"sqlite:..\\main.db", false},
-                                           UrlCase{"sqlite:C:main.db", false},
-                                           UrlCase{std::string("sqlite:main.db\0x", 16), false},
-                                           // SQLite's side files of another database
-                                           UrlCase{"sqlite:main.db-wal", false}, UrlCase{"sqlite:main.db-shm", false},
-                                           UrlCase{"sqlite:main.db-journal", false},
-                                           UrlCase{"sqlite:-wal", false},
-                                           UrlCase{"sqlite:main.db-wal.db", true},
-                                           UrlCase{"sqlite:main.db-WAL", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectionStringTest,
+    ::testing::Values(UrlCase{"sqlite:main.db", true}, UrlCase{"sqlite:mydatabase.db", true},
+                      UrlCase{"sqlite:.main.db", true}, UrlCase{"sqlite:main..db", true},
+                      // wrong or missing scheme
+                      UrlCase{"main.db", false}, UrlCase{"", false}, UrlCase{"SQLITE:main.db", false},
+                      UrlCase{"mysql:main.db", false}, UrlCase{" sqlite:main.db", false},
+                      // file parts that would leave the folder
+                      UrlCase{"sqlite:", false}, UrlCase{"sqlite:.", false}, UrlCase{"sqlite:..", false},
+                      UrlCase{"sqlite:/etc/passwd", false}, UrlCase{"sqlite:../main.db", false},
+                      UrlCase{"sqlite:./main.db", false}, UrlCase{"sqlite:sub/main.db", false},
+                      UrlCase{"sqlite:..\\main.db", false}, UrlCase{"sqlite:C:main.db", false},
+                      UrlCase{std::string("sqlite:main.db\0x", 16), false},
+                      // SQLite's side files of another database
+                      UrlCase{"sqlite:main.db-wal", false}, UrlCase{"sqlite:main.db-shm", false},
+                      UrlCase{"sqlite:main.db-journal", false}, UrlCase{"sqlite:-wal", false},
+                      UrlCase{"sqlite:main.db-wal.db", true}, UrlCase{"sqlite:main.db-WAL", true}));
 
 TEST_F(SqlServiceTest, a_refused_connection_string_creates_nothing) {
   auto loaded = service().load("sqlite:../escape.db");
@@ -228,10 +224,10 @@ TEST_F(SqlServiceTest, commands_on_a_string_never_loaded_fail_with_not_loaded) {
 // --- Binding ----------------------------------------------------------------------------------------------
 
 struct BindCase {
-  const char* value;    // JSON
-  const char* column;   // declared type of the column
-  const char* type;     // typeof() of the stored value
-  const char* stored;   // the stored value as text
+  const char* value;   // JSON
+  const char* column;  // declared type of the column
+  const char* type;    // typeof() of the stored value
+  const char* stored;  // the stored value as text
 };
 
 class BindingTest : public SqlServiceTest, public ::testing::WithParamInterface<BindCase> {};
@@ -346,9 +342,9 @@ TEST_F(SqlServiceTest, select_collects_rows_of_every_statement_in_text_order) {
 
 TEST_F(SqlServiceTest, execute_sums_the_rows_changed_and_answers_the_last_row_id) {
   table("n");
-  auto done = service().execute("sqlite:test.db",
-                                "INSERT INTO t VALUES (1), (2), (3); CREATE TABLE u (x); UPDATE t SET n = 0 WHERE n > 1",
-                                Json::array());
+  auto done = service().execute(
+      "sqlite:test.db", "INSERT INTO t VALUES (1), (2), (3); CREATE TABLE u (x); UPDATE t SET n = 0 WHERE n > 1",
+      Json::array());
   ASSERT_TRUE(done.ok()) << done.error().text;
   EXPECT_EQ(done.value(), Json::array({5, 3}));
 }
@@ -356,8 +352,9 @@ TEST_F(SqlServiceTest, execute_sums_the_rows_changed_and_answers_the_last_row_id
 TEST_F(SqlServiceTest, a_cached_statement_sees_a_changed_schema) {
   table("a");
   EXPECT_EQ(select("SELECT * FROM t").dump(), "[]");
-  ASSERT_TRUE(service().execute("sqlite:test.db", "ALTER TABLE t ADD COLUMN b; INSERT INTO t VALUES (1, 2)",
-                                Json::array()).ok());
+  ASSERT_TRUE(service()
+                  .execute("sqlite:test.db", "ALTER TABLE t ADD COLUMN b; INSERT INTO t VALUES (1, 2)", Json::array())
+                  .ok());
   EXPECT_EQ(select("SELECT * FROM t").dump(), R"([{"a":1,"b":2}])");
 }
 
@@ -397,11 +394,13 @@ TEST_F(SqlServiceTest, statements_before_a_failing_one_stay_done) {
 
 TEST_F(SqlServiceTest, foreign_keys_are_enforced_and_cascade) {
   ASSERT_TRUE(service().load("sqlite:test.db").ok());
-  ASSERT_TRUE(service().execute("sqlite:test.db",
-                                "CREATE TABLE p (id TEXT PRIMARY KEY);"
-                                "CREATE TABLE c (pid TEXT NOT NULL REFERENCES p (id) ON DELETE CASCADE);"
-                                "INSERT INTO p VALUES ('a'); INSERT INTO c VALUES ('a'), ('a');",
-                                Json::array()).ok());
+  ASSERT_TRUE(service()
+                  .execute("sqlite:test.db",
+                           "CREATE TABLE p (id TEXT PRIMARY KEY);"
+                           "CREATE TABLE c (pid TEXT NOT NULL REFERENCES p (id) ON DELETE CASCADE);"
+                           "INSERT INTO p VALUES ('a'); INSERT INTO c VALUES ('a'), ('a');",
+                           Json::array())
+                  .ok());
   EXPECT_EQ(execute_error("INSERT INTO c VALUES ('nobody')"),
             "error returned from database: (code: 787) FOREIGN KEY constraint failed");
   auto deleted = service().execute("sqlite:test.db", "DELETE FROM p WHERE id = ?", Json::array({"a"}));
@@ -454,10 +453,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedStatementTest,
     ::testing::Values(
         RefusedCase{"SELECT hex(fts3_tokenizer('simple'))", Json::array(), function_refused("fts3_tokenizer")},
-        RefusedCase{"SELECT fts3_tokenizer('evil', X'4141414141414141')", Json::array(), function_refused("fts3_tokenizer")},
+        RefusedCase{"SELECT fts3_tokenizer('evil', X'4141414141414141')", Json::array(),
+                    function_refused("fts3_tokenizer")},
         RefusedCase{"SELECT FTS3_Tokenizer('evil', ?)", Json::array({"AAAAAAAA"}), function_refused("FTS3_Tokenizer")},
-        RefusedCase{"SELECT 1; SELECT fts3_tokenizer('evil', ?1); CREATE VIRTUAL TABLE boom USING fts3(x, tokenize=evil)",
-                    Json::array({"AAAAAAAA"}), function_refused("fts3_tokenizer")},
+        RefusedCase{
+            "SELECT 1; SELECT fts3_tokenizer('evil', ?1); CREATE VIRTUAL TABLE boom USING fts3(x, tokenize=evil)",
+            Json::array({"AAAAAAAA"}), function_refused("fts3_tokenizer")},
         RefusedCase{"SELECT LOAD_EXTENSION('libm')", Json::array(), function_refused("LOAD_EXTENSION")},
         RefusedCase{"SELECT load_extension(?, ?)", Json::array({"libm", "sqlite3_extension_init"}),
                     function_refused("load_extension")},
@@ -482,16 +483,19 @@ TEST_F(SqlServiceTest, the_schema_cannot_be_written_as_a_table) {
 // An answer is written as JSON text; past its limit the select fails with its text, before the text is whole.
 TEST_F(SqlServiceTest, rows_past_the_answer_limit_are_refused_with_its_text) {
   ASSERT_TRUE(service().load("sqlite:test.db").ok());
-  const std::string refused = "the rows are larger than the answer limit of 268435456 bytes; select fewer rows or columns";
-  for (const char* sql : {"SELECT zeroblob(135000000) AS b",                 // at least two bytes of text a byte
+  const std::string refused =
+      "the rows are larger than the answer limit of 268435456 bytes; select fewer rows or columns";
+  for (const char* sql : {"SELECT zeroblob(135000000) AS b",  // at least two bytes of text a byte
                           "SELECT 1 AS n UNION ALL SELECT printf('%.*c', 270000000, 'x')"}) {
     auto rows = service().select("sqlite:test.db", sql, Json::array());
     ASSERT_FALSE(rows.ok()) << sql;
     EXPECT_EQ(rows.error().text, refused);
   }
   // Below it, a large value still comes back whole.
-  auto rows = service().select("sqlite:test.db", "SELECT length(printf('%.*c', 1000000, 'x')) AS n, "
-                                                 "printf('%.*c', 1000000, 'x') AS t", Json::array());
+  auto rows = service().select("sqlite:test.db",
+                               "SELECT length(printf('%.*c', 1000000, 'x')) AS n, "
+                               "printf('%.*c', 1000000, 'x') AS t",
+                               Json::array());
   ASSERT_TRUE(rows.ok()) << rows.error().text;
   EXPECT_EQ(rows.value().size(), std::string(R"([{"n":1000000,"t":""}])").size() + 1000000);
 }
@@ -735,12 +739,13 @@ TEST(PoolTest, an_idle_connection_left_inside_a_transaction_is_rolled_back_befor
   {
     auto lease = pool->acquire();
     ASSERT_TRUE(lease.ok());
-    ASSERT_TRUE(lease.value()
-                    ->with_handle([](sqlite3* handle, vantrel::services::sql::StatementCache&) -> vantrel::Result<void> {
-                      sqlite3_exec(handle, "BEGIN; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr);
-                      return {};
-                    })
-                    .ok());
+    ASSERT_TRUE(
+        lease.value()
+            ->with_handle([](sqlite3* handle, vantrel::services::sql::StatementCache&) -> vantrel::Result<void> {
+              sqlite3_exec(handle, "BEGIN; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr);
+              return {};
+            })
+            .ok());
   }
   EXPECT_FALSE(pool->try_acquire().has_value());  // only the checking way may hand it out
   auto lease = pool->acquire();

@@ -27,7 +27,11 @@ TEST(WorkerQueue, StoppingRunsWhatIsQueuedThenRefusesNewTasks) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> ran{0};
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(queue.post([&, released] { released.wait(); ++ran; }));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(queue.post([&, released] {
+      released.wait();
+      ++ran;
+    }));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(queue.post([&] { ++ran; }));
   std::thread stopper([&] { queue.stop(); });
   // Until the stop has begun nothing is refused; from then on every post is.

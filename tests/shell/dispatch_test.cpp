@@ -22,7 +22,8 @@ constexpr const char* kAppOrigin = "vantrel://localhost";
 // Answers what it was given, so a test sees what the dispatcher handed over.
 class EchoModule final : public ServiceModule {
  public:
-  EchoModule(std::string name, std::vector<std::string> commands) : name_(std::move(name)), commands_(std::move(commands)) {}
+  EchoModule(std::string name, std::vector<std::string> commands)
+      : name_(std::move(name)), commands_(std::move(commands)) {}
   std::string_view name() const override { return name_; }
   bool has_command(std::string_view command) const override {
     return std::find(commands_.begin(), commands_.end(), command) != commands_.end();
@@ -124,12 +125,21 @@ TEST_P(RefusalTable, AnswersTheRequestWithItsExactStatusAndText) {
 
 const Case kRefusals[] = {
     // 1. Methods: only POST and OPTIONS, whatever else the request lacks.
-    {"get_is_refused", [](Request& r) { r.method = "GET"; r.headers.clear(); }, 405, "only POST and OPTIONS are allowed"},
+    {"get_is_refused",
+     [](Request& r) {
+       r.method = "GET";
+       r.headers.clear();
+     },
+     405, "only POST and OPTIONS are allowed"},
     {"put_is_refused", [](Request& r) { r.method = "PUT"; }, 405, "only POST and OPTIONS are allowed"},
     {"lower_case_post_is_refused", [](Request& r) { r.method = "post"; }, 405, "only POST and OPTIONS are allowed"},
     // 2. The sending web view must still be known.
-    {"web_view_gone", [](Request& r) { r.window_label.clear(); drop_header(r, "Origin"); }, 500,
-     "failed to acquire webview reference"},
+    {"web_view_gone",
+     [](Request& r) {
+       r.window_label.clear();
+       drop_header(r, "Origin");
+     },
+     500, "failed to acquire webview reference"},
     // 2b. Content type: JSON or bytes; anything unreadable or other is refused.
     {"text_plain_is_not_implemented", [](Request& r) { set_header(r, "Content-Type", "text/plain"); }, 500,
      "content type text/plain is not implemented"},
@@ -143,44 +153,58 @@ const Case kRefusals[] = {
     {"empty_content_type_is_unknown", [](Request& r) { set_header(r, "Content-Type", ""); }, 500,
      "unknown content type"},
     // 3. The key header must be there and be text.
-    {"missing_key", [](Request& r) { drop_header(r, "Vantrel-Invoke-Key"); }, 500,
-     "missing Vantrel-Invoke-Key header"},
+    {"missing_key", [](Request& r) { drop_header(r, "Vantrel-Invoke-Key"); }, 500, "missing Vantrel-Invoke-Key header"},
     {"key_that_is_not_text", [](Request& r) { set_header(r, "Vantrel-Invoke-Key", "k\xff"); }, 500,
      "Vantrel-Invoke-Key header value must be a string"},
     // 4. Origin: present, text, a URL.
     {"missing_origin", [](Request& r) { drop_header(r, "Origin"); }, 500, "missing Origin header"},
-    {"origin_that_is_not_text", [](Request& r) { set_header(r, "Origin", "vantrel://l\xc3\xb6" "calhost"); }, 500,
-     "Origin header value must be a string"},
-    {"opaque_origin_null", [](Request& r) { set_header(r, "Origin", "null"); }, 500, "Origin header is not a valid URL"},
+    {"origin_that_is_not_text",
+     [](Request& r) {
+       set_header(r, "Origin",
+                  "vantrel://l\xc3\xb6"
+                  "calhost");
+     },
+     500, "Origin header value must be a string"},
+    {"opaque_origin_null", [](Request& r) { set_header(r, "Origin", "null"); }, 500,
+     "Origin header is not a valid URL"},
     {"origin_without_host", [](Request& r) { set_header(r, "Origin", "vantrel://"); }, 500,
      "Origin header is not a valid URL"},
     {"origin_with_bad_port", [](Request& r) { set_header(r, "Origin", "http://vantrel.localhost:80x"); }, 500,
      "Origin header is not a valid URL"},
     // 5. Callback numbers: present, decimal.
-    {"missing_callback", [](Request& r) { drop_header(r, "Vantrel-Callback"); }, 500, "missing Vantrel-Callback header"},
+    {"missing_callback", [](Request& r) { drop_header(r, "Vantrel-Callback"); }, 500,
+     "missing Vantrel-Callback header"},
     {"callback_not_a_number", [](Request& r) { set_header(r, "Vantrel-Callback", "one"); }, 500,
      "Vantrel-Callback header value must be a number"},
     {"callback_too_large", [](Request& r) { set_header(r, "Vantrel-Callback", "4294967296"); }, 500,
      "Vantrel-Callback header value must be a number"},
-    {"missing_error_callback", [](Request& r) { drop_header(r, "Vantrel-Error"); }, 500, "missing Vantrel-Error header"},
+    {"missing_error_callback", [](Request& r) { drop_header(r, "Vantrel-Error"); }, 500,
+     "missing Vantrel-Error header"},
     {"negative_error_callback", [](Request& r) { set_header(r, "Vantrel-Error", "-2"); }, 500,
      "Vantrel-Error header value must be a number"},
     // 6. Reading comes before the key: a foreign request without Origin learns nothing about the key.
     {"wrong_key_and_missing_origin_reports_the_origin",
-     [](Request& r) { set_header(r, "Vantrel-Invoke-Key", "guess"); drop_header(r, "Origin"); }, 500,
-     "missing Origin header"},
+     [](Request& r) {
+       set_header(r, "Vantrel-Invoke-Key", "guess");
+       drop_header(r, "Origin");
+     },
+     500, "missing Origin header"},
     // 7. The wrong key: no answer at all.
     {"wrong_key_gets_no_answer", [](Request& r) { set_header(r, "Vantrel-Invoke-Key", "guess"); }, 204, ""},
     {"key_prefix_gets_no_answer", [](Request& r) { set_header(r, "Vantrel-Invoke-Key", "k3y"); }, 204, ""},
-    {"longer_key_gets_no_answer", [](Request& r) { set_header(r, "Vantrel-Invoke-Key", std::string(kKey) + "x"); },
-     204, ""},
+    {"longer_key_gets_no_answer", [](Request& r) { set_header(r, "Vantrel-Invoke-Key", std::string(kKey) + "x"); }, 204,
+     ""},
     // 8. The grant: app origin, window "main".
     {"foreign_origin_is_not_allowed", [](Request& r) { set_header(r, "Origin", "https://evil.example"); }, 400,
      "Command plugin:sql|select not allowed by ACL"},
     {"app_host_under_another_scheme_is_not_allowed", [](Request& r) { set_header(r, "Origin", "http://localhost"); },
      400, "Command plugin:sql|select not allowed by ACL"},
-    {"another_window_is_not_allowed", [](Request& r) { r.window_label = "other"; r.webview_label = "other"; }, 400,
-     "Command plugin:sql|select not allowed by ACL"},
+    {"another_window_is_not_allowed",
+     [](Request& r) {
+       r.window_label = "other";
+       r.webview_label = "other";
+     },
+     400, "Command plugin:sql|select not allowed by ACL"},
     {"set_title_is_not_granted", [](Request& r) { r.path = "/plugin%3Awindow%7Cset_title"; }, 400,
      "Command plugin:window|set_title not allowed by ACL"},
     {"fs_read_is_not_granted", [](Request& r) { r.path = "/plugin%3Afs%7Cread"; }, 400,
@@ -203,8 +227,11 @@ const Case kRefusals[] = {
     {"application_command_skips_the_grant", [](Request& r) { r.path = "/hello%20world"; }, 400,
      "Command hello world not found"},
     {"application_command_from_a_foreign_origin",
-     [](Request& r) { r.path = "/hello"; set_header(r, "Origin", "https://evil.example"); }, 400,
-     "Command hello not found"},
+     [](Request& r) {
+       r.path = "/hello";
+       set_header(r, "Origin", "https://evil.example");
+     },
+     400, "Command hello not found"},
     // 10. A JSON body that is not JSON fails the command, not the process.
     {"json_body_that_is_not_json", [](Request& r) { r.body = "{nope"; }, 400, "the request body is not valid JSON"},
     // 11. JSON nested past the limit is refused before it is parsed: deep enough once crashed the process.
@@ -245,41 +272,80 @@ TEST_P(AcceptedTable, HandsTheCommandToItsModule) {
 }
 
 const Passing kAccepted[] = {
-    {"json_select", [](Request&) {},
+    {"json_select",
+     [](Request&) {},
      {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}}},
-    {"json_with_charset", [](Request& r) { set_header(r, "content-type", "Application/JSON; charset=utf-8"); },
+    {"json_with_charset",
+     [](Request& r) { set_header(r, "content-type", "Application/JSON; charset=utf-8"); },
      {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}}},
-    {"empty_json_body_is_an_empty_object", [](Request& r) { r.body = ""; },
+    {"empty_json_body_is_an_empty_object",
+     [](Request& r) { r.body = ""; },
      {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", Json::object()}}},
-    {"bytes_body", [](Request& r) { set_header(r, "Content-Type", "application/octet-stream"); r.body = "\x01\x02"; },
+    {"bytes_body",
+     [](Request& r) {
+       set_header(r, "Content-Type", "application/octet-stream");
+       r.body = "\x01\x02";
+     },
      {{"command", "select"}, {"raw", true}, {"window", "main"}, {"body", "\x01\x02"}}},
-    {"no_content_type_is_bytes", [](Request& r) { drop_header(r, "Content-Type"); r.body = "abc"; },
+    {"no_content_type_is_bytes",
+     [](Request& r) {
+       drop_header(r, "Content-Type");
+       r.body = "abc";
+     },
      {{"command", "select"}, {"raw", true}, {"window", "main"}, {"body", "abc"}}},
     {"header_names_in_any_case",
      [](Request& r) {
-       r.headers = {{"content-type", "application/json"}, {"vantrel-invoke-key", kKey}, {"VANTREL-CALLBACK", "7"},
-                    {"vantrel-error", "8"}, {"origin", kAppOrigin}, {"PATH", "a%20b"}};
+       r.headers = {{"content-type", "application/json"},
+                    {"vantrel-invoke-key", kKey},
+                    {"VANTREL-CALLBACK", "7"},
+                    {"vantrel-error", "8"},
+                    {"origin", kAppOrigin},
+                    {"PATH", "a%20b"}};
      },
-     {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}, {"path", "a%20b"}}},
-    {"origin_with_a_path", [](Request& r) { set_header(r, "Origin", "vantrel://LOCALHOST/"); },
+     {{"command", "select"},
+      {"raw", false},
+      {"window", "main"},
+      {"args", {{"db", "sqlite:main.db"}}},
+      {"path", "a%20b"}}},
+    {"origin_with_a_path",
+     [](Request& r) { set_header(r, "Origin", "vantrel://LOCALHOST/"); },
      {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}}},
-    {"path_without_leading_slash_and_with_query", [](Request& r) { r.path = "plugin%3Asql%7Cload?x=1"; },
+    {"path_without_leading_slash_and_with_query",
+     [](Request& r) { r.path = "plugin%3Asql%7Cload?x=1"; },
      {{"command", "load"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}}},
-    {"unencoded_path", [](Request& r) { r.path = "/plugin:sql|execute"; },
+    {"unencoded_path",
+     [](Request& r) { r.path = "/plugin:sql|execute"; },
      {{"command", "execute"}, {"raw", false}, {"window", "main"}, {"args", {{"db", "sqlite:main.db"}}}}},
-    {"key_granted_twice_behaves_as_once", [](Request& r) { r.path = "/plugin%3Ashell%7Copen"; r.body = "{}"; },
+    {"key_granted_twice_behaves_as_once",
+     [](Request& r) {
+       r.path = "/plugin%3Ashell%7Copen";
+       r.body = "{}";
+     },
      {{"command", "open"}, {"raw", false}, {"window", "main"}, {"args", Json::object()}}},
-    {"window_close", [](Request& r) { r.path = "/plugin%3Awindow%7Cclose"; r.body = R"({"label":"main"})"; },
+    {"window_close",
+     [](Request& r) {
+       r.path = "/plugin%3Awindow%7Cclose";
+       r.body = R"({"label":"main"})";
+     },
      {{"command", "close"}, {"raw", false}, {"window", "main"}, {"args", {{"label", "main"}}}}},
-    {"json_nested_to_the_limit", [](Request& r) { r.body = R"({"values":)" + nested_arrays(999) + "}"; },
-     {{"command", "select"}, {"raw", false}, {"window", "main"}, {"args", Json::parse(R"({"values":)" + nested_arrays(999) + "}")}}},
+    {"json_nested_to_the_limit",
+     [](Request& r) { r.body = R"({"values":)" + nested_arrays(999) + "}"; },
+     {{"command", "select"},
+      {"raw", false},
+      {"window", "main"},
+      {"args", Json::parse(R"({"values":)" + nested_arrays(999) + "}")}}},
     // Brackets inside strings, escaped quotes included, are text, not levels.
     {"brackets_in_strings_are_no_levels",
      [](Request& r) { r.body = R"({"query":"\"[)" + std::string(5000, '[') + R"(","values":[["]"]]})"; },
-     {{"command", "select"}, {"raw", false}, {"window", "main"},
+     {{"command", "select"},
+      {"raw", false},
+      {"window", "main"},
       {"args", {{"query", "\"[" + std::string(5000, '[')}, {"values", Json::array({Json::array({"]"})})}}}}},
     {"bytes_are_not_read_as_json",
-     [](Request& r) { set_header(r, "Content-Type", "application/octet-stream"); r.body = std::string(5000, '['); },
+     [](Request& r) {
+       set_header(r, "Content-Type", "application/octet-stream");
+       r.body = std::string(5000, '[');
+     },
      {{"command", "select"}, {"raw", true}, {"window", "main"}, {"body", std::string(5000, '[')}}},
 };
 
@@ -380,7 +446,10 @@ TEST(WrongKey, IsNotDispatchedAndWritesOneLineNamingNoKey) {
     explicit Counting(std::atomic<int>& n) : n_(n) {}
     std::string_view name() const override { return "sql"; }
     bool has_command(std::string_view) const override { return true; }
-    void handle(CommandInput, Reply reply) override { ++n_; reply(Json(nullptr)); }
+    void handle(CommandInput, Reply reply) override {
+      ++n_;
+      reply(Json(nullptr));
+    }
     std::atomic<int>& n_;
   };
   bridge.modules().add(std::make_shared<Counting>(handled));
@@ -419,9 +488,8 @@ TEST(RequestLimits, AJsonBodyPastItsLimitIsRefusedBeforeItIsParsedAndFileBytesAr
   EXPECT_EQ(max_body_bytes(std::nullopt), kMaxBodyBytes);
   Bridge bridge;
   std::size_t seen = 0;
-  bridge.modules().add(std::make_shared<ScriptedModuleWithInput>([&](CommandInput input) {
-    seen = input.raw ? input.raw_body.size() : input.args.at("values").size();
-  }));
+  bridge.modules().add(std::make_shared<ScriptedModuleWithInput>(
+      [&](CommandInput input) { seen = input.raw ? input.raw_body.size() : input.args.at("values").size(); }));
   // The largest JSON body still read: an array of numbers up to the limit.
   std::string values(kMaxJsonBodyBytes - 21, '0');  // "0,0,...,0": an odd length ends on a number
   for (std::size_t i = 1; i < values.size(); i += 2) values[i] = ',';
@@ -446,7 +514,8 @@ TEST(RequestLimits, AJsonBodyPastItsLimitIsRefusedBeforeItIsParsedAndFileBytesAr
 TEST(RequestLimits, TheBodyIsMovedToTheModuleNotCopied) {
   Bridge bridge;
   const char* seen = nullptr;
-  bridge.modules().add(std::make_shared<ScriptedModuleWithInput>([&](CommandInput input) { seen = input.raw_body.data(); }));
+  bridge.modules().add(
+      std::make_shared<ScriptedModuleWithInput>([&](CommandInput input) { seen = input.raw_body.data(); }));
   Request request = valid_request();
   set_header(request, "Content-Type", "application/octet-stream");
   request.body.assign(1 << 20, 'x');
@@ -513,10 +582,16 @@ TEST(ModuleReplies, AReplyFromAWorkerThreadFinishesTheRequestLater) {
 
 TEST(ModuleReplies, TextThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   Bridge bridge;
-  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) { reply(Json("a\xff" "b")); }));
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) {
+    reply(
+        Json("a\xff"
+             "b"));
+  }));
   Answer answer = bridge.send(valid_request());
   EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.body, "\"a\xef\xbf\xbd" "b\"");
+  EXPECT_EQ(answer.body,
+            "\"a\xef\xbf\xbd"
+            "b\"");
 }
 
 TEST(ModuleReplies, JsonTextIsAnsweredAsItStandsWithTheHeadersOfAJsonValue) {
@@ -528,7 +603,9 @@ TEST(ModuleReplies, JsonTextIsAnsweredAsItStandsWithTheHeadersOfAJsonValue) {
   EXPECT_EQ(text.status, 200);
   EXPECT_EQ(text.body, R"([ {"a" : 1.50, "b":"\u00e9"} ])");
 
-  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) { reply(Json::array({Json{{"a", 1.5}}})); }));
+  bridge.modules().add(std::make_shared<ScriptedModule>([](const Reply& reply) {
+    reply(Json::array({Json{{"a", 1.5}}}));
+  }));
   Answer value = bridge.send(valid_request());
   EXPECT_EQ(value.body, R"([{"a":1.5}])");
   EXPECT_EQ(text.headers, value.headers);

@@ -46,16 +46,15 @@ TEST_P(Injection, PutsTheScriptsBeforeAnyOtherScript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, Injection,
-    ::testing::Values(
-        InjectCase{"head", "<!doctype html><html><head><script src=a></script></head></html>",
-                   "<!doctype html><html><head><S><script src=a></script></head></html>"},
-        InjectCase{"head_with_attributes", "<HTML><HEAD lang=fr><meta charset=utf-8>",
-                   "<HTML><HEAD lang=fr><S><meta charset=utf-8>"},
-        InjectCase{"header_element_is_not_head", "<html><header>x</header><script></script>",
-                   "<html><S><header>x</header><script></script>"},
-        InjectCase{"no_head", "<!doctype html><!-- c --><script>1</script>",
-                   "<!doctype html><!-- c --><S><script>1</script>"},
-        InjectCase{"no_tag_at_all", "text", "<S>text"}),
+    ::testing::Values(InjectCase{"head", "<!doctype html><html><head><script src=a></script></head></html>",
+                                 "<!doctype html><html><head><S><script src=a></script></head></html>"},
+                      InjectCase{"head_with_attributes", "<HTML><HEAD lang=fr><meta charset=utf-8>",
+                                 "<HTML><HEAD lang=fr><S><meta charset=utf-8>"},
+                      InjectCase{"header_element_is_not_head", "<html><header>x</header><script></script>",
+                                 "<html><S><header>x</header><script></script>"},
+                      InjectCase{"no_head", "<!doctype html><!-- c --><script>1</script>",
+                                 "<!doctype html><!-- c --><S><script>1</script>"},
+                      InjectCase{"no_tag_at_all", "text", "<S>text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

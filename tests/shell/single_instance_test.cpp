@@ -50,7 +50,7 @@ TEST_F(SingleInstance, TheLockIsHeldOnceAtATime) {
 TEST_F(SingleInstance, ALaterStartHandsItsTokenToTheRunningProgram) {
   listener_ = listen_for_later_starts(root_);
   ASSERT_GE(listener_, 0);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat((root_ / "vantrel.sock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is the user's only";
 

@@ -34,8 +34,11 @@ TEST_P(WindowClose, ClosesOnlyAWindowThatExists) {
   Request request;
   request.method = "POST";
   request.path = "/plugin%3Awindow%7Cclose";
-  request.headers = {{"Content-Type", "application/json"}, {"Vantrel-Invoke-Key", "key"}, {"Vantrel-Callback", "1"},
-                     {"Vantrel-Error", "2"}, {"Origin", "vantrel://localhost"}};
+  request.headers = {{"Content-Type", "application/json"},
+                     {"Vantrel-Invoke-Key", "key"},
+                     {"Vantrel-Callback", "1"},
+                     {"Vantrel-Error", "2"},
+                     {"Origin", "vantrel://localhost"}};
   request.body = GetParam().body;
   request.window_label = request.webview_label = "main";
   std::optional<Answer> got;
@@ -50,12 +53,21 @@ const CloseCase kCases[] = {
     {"its_own_label", R"({"label":"main"})", 200, "null", {"main"}},
     {"no_label_is_the_sender", "{}", 200, "null", {"main"}},
     {"another_label", R"({"label":"second"})", 400, "window not found", {}},
-    {"a_label_that_is_no_text", R"({"label":5})", 400,
-     "invalid args `label` for command `close`: invalid type: expected a string", {}},
-    {"an_array_of_arguments", R"(["main"])", 400,
-     "invalid args `label` for command `close`: invalid type: expected an object of arguments", {}},
-    {"a_bare_string", R"("main")", 400,
-     "invalid args `label` for command `close`: invalid type: expected an object of arguments", {}},
+    {"a_label_that_is_no_text",
+     R"({"label":5})",
+     400,
+     "invalid args `label` for command `close`: invalid type: expected a string",
+     {}},
+    {"an_array_of_arguments",
+     R"(["main"])",
+     400,
+     "invalid args `label` for command `close`: invalid type: expected an object of arguments",
+     {}},
+    {"a_bare_string",
+     R"("main")",
+     400,
+     "invalid args `label` for command `close`: invalid type: expected an object of arguments",
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bodies, WindowClose, ::testing::ValuesIn(kCases),

@@ -17,7 +17,10 @@ const served = await new Promise((ok, fail) => {
   const u = new URL(url);
   get({ host: '127.0.0.1', port: u.port, path: '/', headers: { Host: u.host } }, (res) => {
     let body = '';
-    res.setEncoding('utf8').on('data', (c) => (body += c)).on('end', () => ok(body));
+    res
+      .setEncoding('utf8')
+      .on('data', (c) => (body += c))
+      .on('end', () => ok(body));
   }).on('error', fail);
 });
 // A JavaScript string literal, in which "<" and ">" come escaped.
@@ -38,11 +41,19 @@ try {
   const page = await browser.newPage();
   await page.goto(url);
 
-  await check('the flag and the bridge exist before the page\'s first script, and cannot be replaced', async () => {
+  await check("the flag and the bridge exist before the page's first script, and cannot be replaced", async () => {
     const seen = await page.evaluate(() => {
       const before = window.firstPageScriptSaw;
-      try { window.__VANTREL_IPC__ = null; } catch { /* refused, as it must be */ }
-      try { window.__VANTREL_DESKTOP__ = false; } catch { /* refused, as it must be */ }
+      try {
+        window.__VANTREL_IPC__ = null;
+      } catch {
+        /* refused, as it must be */
+      }
+      try {
+        window.__VANTREL_DESKTOP__ = false;
+      } catch {
+        /* refused, as it must be */
+      }
       const ipc = window.__VANTREL_IPC__;
       return {
         before,
@@ -57,7 +68,11 @@ try {
 
   await check('the key is in no property and no element the page can read', async () => {
     const exposed = await page.evaluate((k) => {
-      const texts = [JSON.stringify(window.__VANTREL_IPC__), Object.keys(window).join(','), document.documentElement.outerHTML];
+      const texts = [
+        JSON.stringify(window.__VANTREL_IPC__),
+        Object.keys(window).join(','),
+        document.documentElement.outerHTML,
+      ];
       return texts.filter((t) => t.includes(k)).length;
     }, key);
     assert.equal(exposed, 0);
@@ -86,7 +101,10 @@ try {
   await check('a replaced fetch never sees the key', async () => {
     const got = await page.evaluate(async () => {
       const seen = [];
-      window.fetch = (...args) => { seen.push(args); return Promise.reject(new Error('replaced')); };
+      window.fetch = (...args) => {
+        seen.push(args);
+        return Promise.reject(new Error('replaced'));
+      };
       const db = await window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
       return { db, calls: seen.length };
     });
@@ -94,29 +112,54 @@ try {
   });
 
   await check('no getter or setter the page puts on Object.prototype sees the key', async () => {
-    await page.addScriptTag({ content: readFileSync(new URL('../support/prototype-traps.js', import.meta.url), 'utf8') });
+    await page.addScriptTag({
+      content: readFileSync(new URL('../support/prototype-traps.js', import.meta.url), 'utf8'),
+    });
     const got = await page.evaluate(() =>
-      window.withPrototypeTraps(() => window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })));
+      window.withPrototypeTraps(() => window.__VANTREL_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })),
+    );
     assert.deepEqual(got, { result: 'sqlite:main.db', trapped: [] });
   });
 
-  await check('answers name the page\'s own origin alone: another origin gets no CORS header', async () => {
+  await check("answers name the page's own origin alone: another origin gets no CORS header", async () => {
     const port = new URL(url).port;
-    const ask = (method, origin) => new Promise((ok, fail) => {
-      const r = request({ host: '127.0.0.1', port, method, path: '/plugin%3Asql%7Cload',
-        headers: { Host: `ipc.localhost:${port}`, Origin: origin, 'Content-Type': 'application/json',
-          'Vantrel-Invoke-Key': key, 'Vantrel-Callback': '1', 'Vantrel-Error': '2' } }, (res) => {
-        let body = '';
-        res.setEncoding('utf8').on('data', (c) => (body += c)).on('end', () =>
-          ok({ status: res.statusCode, allow: res.headers['access-control-allow-origin'] ?? null, body }));
+    const ask = (method, origin) =>
+      new Promise((ok, fail) => {
+        const r = request(
+          {
+            host: '127.0.0.1',
+            port,
+            method,
+            path: '/plugin%3Asql%7Cload',
+            headers: {
+              Host: `ipc.localhost:${port}`,
+              Origin: origin,
+              'Content-Type': 'application/json',
+              'Vantrel-Invoke-Key': key,
+              'Vantrel-Callback': '1',
+              'Vantrel-Error': '2',
+            },
+          },
+          (res) => {
+            let body = '';
+            res
+              .setEncoding('utf8')
+              .on('data', (c) => (body += c))
+              .on('end', () =>
+                ok({ status: res.statusCode, allow: res.headers['access-control-allow-origin'] ?? null, body }),
+              );
+          },
+        );
+        r.on('error', fail);
+        r.end(method === 'POST' ? '{"db":"sqlite:main.db"}' : undefined);
       });
-      r.on('error', fail);
-      r.end(method === 'POST' ? '{"db":"sqlite:main.db"}' : undefined);
-    });
     const own = new URL(url).origin;
     assert.deepEqual(await ask('POST', own), { status: 200, allow: own, body: '"sqlite:main.db"' });
     assert.deepEqual(await ask('POST', 'http://evil.localhost:' + port), {
-      status: 400, allow: null, body: 'Command plugin:sql|load not allowed by ACL' });
+      status: 400,
+      allow: null,
+      body: 'Command plugin:sql|load not allowed by ACL',
+    });
     assert.equal((await ask('OPTIONS', 'https://evil.example')).allow, null);
     assert.equal((await ask('OPTIONS', own)).allow, own);
   });
@@ -132,31 +175,49 @@ try {
     assert.equal(readFileSync(join(dir, 'Downloads', 'Séances ⛵.csv'), 'utf8'), 'a;b\n');
   });
 
-  await check('a wrong key is ignored: the request ends quietly and the bridge\'s promise stays pending', async () => {
+  await check("a wrong key is ignored: the request ends quietly and the bridge's promise stays pending", async () => {
     // A second bridge, as the host builds it, but with another key and under another name.
-    const script = /<script>\n([\s\S]*?var key = [\s\S]*?)<\/script>/.exec(served)[1]
+    const script = /<script>\n([\s\S]*?var key = [\s\S]*?)<\/script>/
+      .exec(served)[1]
       .replace(`var key = ${keyLiteral}`, 'var key = "not-the-key"')
       .replaceAll('"__VANTREL_IPC__"', '"__WRONG_KEY_IPC__"')
       .replace(/Object\.defineProperty\(window, "__VANTREL_DESKTOP__"[\s\S]*?\}\);\n/, '');
     const port = new URL(url).port;
-    const fresh = await browser.newPage();  // the page above has its fetch replaced
+    const fresh = await browser.newPage(); // the page above has its fetch replaced
     await fresh.goto(url);
-    const got = await fresh.evaluate(async ({ script, port }) => {
-      const unhandled = [];
-      window.addEventListener('unhandledrejection', (e) => unhandled.push(String(e.reason)));
-      (0, eval)(script);
-      let settled = 'pending';
-      window.__WRONG_KEY_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' })
-        .then((v) => { settled = `resolved ${v}`; }, (e) => { settled = `rejected ${e}`; });
-      // The same request by hand: once it has its answer, so has the bridge's, sent before it.
-      const raw = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Vantrel-Invoke-Key': 'not-the-key', 'Vantrel-Callback': '1', 'Vantrel-Error': '2' },
-        body: '{"db":"sqlite:main.db"}',
-      }).then((r) => r.status, (e) => `failed: ${e.message}`);
-      await new Promise((done) => setTimeout(done, 200));
-      return { raw, settled, unhandled };
-    }, { script, port });
+    const got = await fresh.evaluate(
+      async ({ script, port }) => {
+        const unhandled = [];
+        window.addEventListener('unhandledrejection', (e) => unhandled.push(String(e.reason)));
+        (0, eval)(script);
+        let settled = 'pending';
+        window.__WRONG_KEY_IPC__.invoke('plugin:sql|load', { db: 'sqlite:main.db' }).then(
+          (v) => {
+            settled = `resolved ${v}`;
+          },
+          (e) => {
+            settled = `rejected ${e}`;
+          },
+        );
+        // The same request by hand: once it has its answer, so has the bridge's, sent before it.
+        const raw = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
+          method: 'POST',
+          headers: {
+            'Content-Type': 'application/json',
+            'Vantrel-Invoke-Key': 'not-the-key',
+            'Vantrel-Callback': '1',
+            'Vantrel-Error': '2',
+          },
+          body: '{"db":"sqlite:main.db"}',
+        }).then(
+          (r) => r.status,
+          (e) => `failed: ${e.message}`,
+        );
+        await new Promise((done) => setTimeout(done, 200));
+        return { raw, settled, unhandled };
+      },
+      { script, port },
+    );
     await fresh.close();
     assert.deepEqual(got, { raw: 204, settled: 'pending', unhandled: [] });
   });
@@ -165,14 +226,22 @@ try {
     const other = await browser.newPage();
     await other.goto('about:blank');
     const port = new URL(url).port;
-    const got = await other.evaluate(async ({ port, key }) => {
-      const r = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'Vantrel-Invoke-Key': key, 'Vantrel-Callback': '1', 'Vantrel-Error': '2' },
-        body: '{"db":"sqlite:main.db"}',
-      }).catch((e) => ({ status: 0, text: async () => e.message }));
-      return { status: r.status };
-    }, { port, key });
+    const got = await other.evaluate(
+      async ({ port, key }) => {
+        const r = await fetch(`http://ipc.localhost:${port}/plugin%3Asql%7Cload`, {
+          method: 'POST',
+          headers: {
+            'Content-Type': 'application/json',
+            'Vantrel-Invoke-Key': key,
+            'Vantrel-Callback': '1',
+            'Vantrel-Error': '2',
+          },
+          body: '{"db":"sqlite:main.db"}',
+        }).catch((e) => ({ status: 0, text: async () => e.message }));
+        return { status: r.status };
+      },
+      { port, key },
+    );
     // Either the browser keeps the answer from the page, or the host refuses it: never a 200 it can read.
     assert.notEqual(got.status, 200);
     await other.close();
@@ -197,7 +266,9 @@ try {
   });
 
   await check('closing window "main" ends the host with 0', async () => {
-    await page.evaluate(() => { window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {}); });
+    await page.evaluate(() => {
+      window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {});
+    });
     const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 5000))]);
     assert.equal(code, 0);
     assert.match(output(), /\nwindow closed\n/);

@@ -194,9 +194,9 @@ void LoopbackShell::serve_page(const httplib::Request& req, httplib::Response& r
     return;
   }
   std::string target = req.target.substr(0, req.target.find_first_of("?#"));
-  vantrel::context::PageResponse page =
-      options_.dist ? serve_from_folder(*options_.dist, target)
-                    : vantrel::context::handle_page_request(vantrel::context::embedded_web_files(), target);
+  vantrel::context::PageResponse page = options_.dist ? serve_from_folder(*options_.dist, target)
+                                                      : vantrel::context::handle_page_request(
+                                                            vantrel::context::embedded_web_files(), target);
   std::string body = page.body;
   if (page.content_type.rfind("text/html", 0) == 0) body = vantrel::shell::inject_host_scripts(body, scripts_);
   res.status = page.status;
@@ -243,9 +243,8 @@ int LoopbackShell::run() {
 
 void LoopbackShell::serve() {
   // The one window is "main"; closing it ends the process as closing the window would.
-  if (auto added = add_module(vantrel::shell::make_window_module([this](const std::string& label) {
-        return close_window(label);
-      }));
+  if (auto added = add_module(
+          vantrel::shell::make_window_module([this](const std::string& label) { return close_window(label); }));
       !added) {
     throw vantrel::shell::FatalError("error while running the application: " + added.error().text);
   }

@@ -38,8 +38,13 @@ class TestHost : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string exe = VANTREL_TESTHOST, data = data_.string(), dist = VANTREL_TESTHOST_FIXTURE;
-    std::vector<char*> argv = {exe.data(), const_cast<char*>("--port"), const_cast<char*>("0"),
-                               const_cast<char*>("--data"), data.data(), const_cast<char*>("--dist"), dist.data(),
+    std::vector<char*> argv = {exe.data(),
+                               const_cast<char*>("--port"),
+                               const_cast<char*>("0"),
+                               const_cast<char*>("--data"),
+                               data.data(),
+                               const_cast<char*>("--dist"),
+                               dist.data(),
                                nullptr};
     ASSERT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
@@ -85,8 +90,12 @@ class TestHost : public ::testing::Test {
   }
 
   httplib::Result command(const std::string& name, const std::string& body, const std::string& k) {
-    return client().Post("/" + name, {{"Host", host("ipc.localhost")}, {"Origin", origin()}, {"Vantrel-Invoke-Key", k},
-                                      {"Vantrel-Callback", "1"}, {"Vantrel-Error", "2"}},
+    return client().Post("/" + name,
+                         {{"Host", host("ipc.localhost")},
+                          {"Origin", origin()},
+                          {"Vantrel-Invoke-Key", k},
+                          {"Vantrel-Callback", "1"},
+                          {"Vantrel-Error", "2"}},
                          body, "application/json");
   }
 
@@ -157,8 +166,13 @@ TEST_F(TestHost, RefusesBodiesTooDeepOrTooLargeAndGoesOn) {
   const std::string chunk(1 << 20, 'x');
   auto large = client().Post(
       "/plugin%3Afs%7Cwrite_file",
-      {{"Host", host("ipc.localhost")}, {"Origin", origin()}, {"Vantrel-Invoke-Key", k}, {"Vantrel-Callback", "1"},
-       {"Vantrel-Error", "2"}, {"path", "large.bin"}, {"options", R"({"baseDir":7})"}},
+      {{"Host", host("ipc.localhost")},
+       {"Origin", origin()},
+       {"Vantrel-Invoke-Key", k},
+       {"Vantrel-Callback", "1"},
+       {"Vantrel-Error", "2"},
+       {"path", "large.bin"},
+       {"options", R"({"baseDir":7})"}},
       size,
       [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         sink.write(chunk.data(), std::min({length, chunk.size(), size - offset}));
@@ -202,10 +216,10 @@ TEST_F(TestHost, EndsOnSigtermWhileAStatementNeverEnds) {
   // The table is committed first, so the test sees when the endless statement has begun.
   std::thread endless([&] {
     auto answer = command("plugin%3Asql%7Cexecute",
-                     R"({"db":"sqlite:mydatabase.db","query":"CREATE TABLE started (x); )"
-                     R"(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c",)"
-                     R"("values":[]})",
-                     k);
+                          R"({"db":"sqlite:mydatabase.db","query":"CREATE TABLE started (x); )"
+                          R"(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c",)"
+                          R"("values":[]})",
+                          k);
     if (answer) status = answer->status, body = answer->body;
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -22,6 +22,7 @@ export function localMinute(at: Date, timeZone: string): string {
 /** The minutes the clock may have shown between `before` and `after`. */
 export function minutesBetween(before: Date, after: Date, timeZone: string): string[] {
   const shown = new Set<string>();
-  for (let t = before.getTime() - 60_000; t <= after.getTime() + 60_000; t += 30_000) shown.add(localMinute(new Date(t), timeZone));
+  for (let t = before.getTime() - 60_000; t <= after.getTime() + 60_000; t += 30_000)
+    shown.add(localMinute(new Date(t), timeZone));
   return [...shown];
 }

@@ -33,20 +33,24 @@ describe('first run in WebKitGTK', () => {
     }));
 
   // With today's clock the whole of 2024 is past: 6,823 sessions, written in chunks over the bridge.
-  it('starts the demonstration, shows its password and saves the whole of 2024 to main.db', () =>
-    withWebKitApp({}, async (app) => {
-      await app.click(role('button', /Lancer l'application en mode démo/));
-      const alert = text('Le mot de passe admin du mode démo est "kemby"');
-      await app.get(alert, undefined, 150_000);
-      await app.get(role('button', 'Boathouse', { exact: true }));
-      const [{ count, first, last }] = queryMainDb<{ count: number; first: string; last: string }>(
-        app.host.dataDir,
-        'select count(*) as count, min(start_date_time) as first, max(start_date_time) as last from session',
-      );
-      expect(count).toBe(6823);
-      expect(first.slice(0, 10)).toBe('2024-01-01');
-      expect(last.slice(0, 10)).toBe('2024-12-30');
-      const club = (await app.storedState('clubOverview')).clubOverview;
-      expect([club.boats.length, club.rowers.length, club.routes.length]).toEqual([38, 100, 3]);
-    }), 180_000);
+  it(
+    'starts the demonstration, shows its password and saves the whole of 2024 to main.db',
+    () =>
+      withWebKitApp({}, async (app) => {
+        await app.click(role('button', /Lancer l'application en mode démo/));
+        const alert = text('Le mot de passe admin du mode démo est "kemby"');
+        await app.get(alert, undefined, 150_000);
+        await app.get(role('button', 'Boathouse', { exact: true }));
+        const [{ count, first, last }] = queryMainDb<{ count: number; first: string; last: string }>(
+          app.host.dataDir,
+          'select count(*) as count, min(start_date_time) as first, max(start_date_time) as last from session',
+        );
+        expect(count).toBe(6823);
+        expect(first.slice(0, 10)).toBe('2024-01-01');
+        expect(last.slice(0, 10)).toBe('2024-12-30');
+        const club = (await app.storedState('clubOverview')).clubOverview;
+        expect([club.boats.length, club.rowers.length, club.routes.length]).toEqual([38, 100, 3]);
+      }),
+    180_000,
+  );
 });

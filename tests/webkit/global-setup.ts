@@ -28,7 +28,10 @@ function frenchLocaleEnvironment(): NodeJS.ProcessEnv {
     mkdirSync(folder, { recursive: true });
     try {
       // -c: warnings about the definition do not stop it from writing the locale.
-      execFileSync('localedef', ['-c', '-i', 'fr_FR', '-f', 'UTF-8', join(folder, FRENCH)], { stdio: 'ignore', timeout: 60_000 });
+      execFileSync('localedef', ['-c', '-i', 'fr_FR', '-f', 'UTF-8', join(folder, FRENCH)], {
+        stdio: 'ignore',
+        timeout: 60_000,
+      });
     } catch {
       // Judged by its output below.
     }
@@ -59,9 +62,12 @@ export function browserEnvironment(display: string): NodeJS.ProcessEnv {
 
 export default async function setup(project: TestProject) {
   if (!existsSync(testHostPath)) {
-    throw new Error(`${testHostPath} is missing: build the target vantrel-testhost and set BUILD_DIR to its build folder`);
+    throw new Error(
+      `${testHostPath} is missing: build the target vantrel-testhost and set BUILD_DIR to its build folder`,
+    );
   }
-  if (!existsSync(MINIBROWSER)) throw new Error(`${MINIBROWSER} is missing: install the Debian package webkit2gtk-driver`);
+  if (!existsSync(MINIBROWSER))
+    throw new Error(`${MINIBROWSER} is missing: install the Debian package webkit2gtk-driver`);
 
   // Screenshots of failures are kept per run; those of an earlier run would mislead.
   rmSync(resolve(process.env.BUILD_DIR ?? 'build', 'webkit-failures'), { recursive: true, force: true });

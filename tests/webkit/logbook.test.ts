@@ -63,55 +63,58 @@ describe('logbook page in WebKitGTK', () => {
       expect(await app.textOf(await app.get(role('listitem'), incidents))).toContain('Coque rayée');
     }));
 
-  it.each(['Europe/Paris', 'America/New_York'])('exports a range to CSV, then ODS, XLSX and JSON, in the Downloads folder (%s)', (timeZone) =>
-    withWebKitApp({ storage, timeZone }, async (app) => {
-      await openLogbookWithSessions(app);
-      const downloads = hostPaths(app.host.dataDir).downloads;
+  it.each(['Europe/Paris', 'America/New_York'])(
+    'exports a range to CSV, then ODS, XLSX and JSON, in the Downloads folder (%s)',
+    (timeZone) =>
+      withWebKitApp({ storage, timeZone }, async (app) => {
+        await openLogbookWithSessions(app);
+        const downloads = hostPaths(app.host.dataDir).downloads;
 
-      await app.click(role('button', 'Exporter'));
-      await answerPassword(app);
-      const dialog = await app.get(role('dialog', "Exporter l'historique des sorties"));
-      const from = await app.fillDate(label('Depuis le'), '2024-03-02', dialog);
-      const to = await app.fillDate(label("Jusqu'au"), '2024-03-04', dialog);
-      expect([await app.value(from), await app.value(to)]).toEqual(['2024-03-02', '2024-03-04']);
-      await app.selectOption(label('Type de fichier'), 'csv', dialog);
-      const before = new Date();
-      await app.click(role('button', 'Exporter'), dialog);
-      await app.get(text('Export réalisé avec succès'), dialog, 20_000);
-      const after = new Date();
-
-      const files = readdirSync(downloads);
-      expect(files).toHaveLength(1);
-      const [, stamp] = /^Vantrel_sessions_(\d{4}-\d\d-\d\d-\d\d-\d\d)\.csv$/.exec(files[0]) ?? [];
-      // Named after the local time of the web view's zone.
-      const expectedStamps = minutesBetween(before, after, timeZone).map((m) => m.replace(/[T:]/g, '-'));
-      expect(expectedStamps).toContain(stamp);
-
-      const csv = readFileSync(join(downloads, files[0]), 'utf8');
-      const lines = csv.split('\n');
-      expect(lines).toHaveLength(4);
-      expect(lines.slice(1).map((l) => l.split(',')[0])).toEqual(['s04', 's03', 's02']);
-      expect(lines[2]).toContain(',"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,');
-      expect(lines[2]).toContain('2024-03-03T09:00');
-
-      // The other writers, in the same engine: each file lands beside the first and reads back.
-      for (const type of ['ods', 'xlsx', 'json'] as const) {
-        await app.click(role('button', 'Créer un nouveau export'), dialog);
-        await app.selectOption(label('Type de fichier'), type, dialog);
+        await app.click(role('button', 'Exporter'));
+        await answerPassword(app);
+        const dialog = await app.get(role('dialog', "Exporter l'historique des sorties"));
+        const from = await app.fillDate(label('Depuis le'), '2024-03-02', dialog);
+        const to = await app.fillDate(label("Jusqu'au"), '2024-03-04', dialog);
+        expect([await app.value(from), await app.value(to)]).toEqual(['2024-03-02', '2024-03-04']);
+        await app.selectOption(label('Type de fichier'), 'csv', dialog);
+        const before = new Date();
         await app.click(role('button', 'Exporter'), dialog);
         await app.get(text('Export réalisé avec succès'), dialog, 20_000);
-      }
-      const byType = (ext: string) => readFileSync(join(downloads, files[0].replace(/\.csv$/, `.${ext}`)));
-      const ods = unzipSync(new Uint8Array(byType('ods')));
-      expect(strFromU8(ods.mimetype)).toBe('application/vnd.oasis.opendocument.spreadsheet');
-      expect(strFromU8(ods['content.xml']).match(/<table:table-row>/g)).toHaveLength(4);
-      const xlsx = unzipSync(new Uint8Array(byType('xlsx')));
-      expect(Object.keys(xlsx)).toContain('xl/workbook.xml');
-      expect(JSON.stringify(JSON.parse(byType('json').toString('utf8')))).toContain('Vent fort, vagues');
+        const after = new Date();
 
-      await app.click(role('button', 'Revenir à la liste des sorties'), dialog);
-      await app.waitForGone(role('dialog'));
-    }));
+        const files = readdirSync(downloads);
+        expect(files).toHaveLength(1);
+        const [, stamp] = /^Vantrel_sessions_(\d{4}-\d\d-\d\d-\d\d-\d\d)\.csv$/.exec(files[0]) ?? [];
+        // Named after the local time of the web view's zone.
+        const expectedStamps = minutesBetween(before, after, timeZone).map((m) => m.replace(/[T:]/g, '-'));
+        expect(expectedStamps).toContain(stamp);
+
+        const csv = readFileSync(join(downloads, files[0]), 'utf8');
+        const lines = csv.split('\n');
+        expect(lines).toHaveLength(4);
+        expect(lines.slice(1).map((l) => l.split(',')[0])).toEqual(['s04', 's03', 's02']);
+        expect(lines[2]).toContain(',"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,');
+        expect(lines[2]).toContain('2024-03-03T09:00');
+
+        // The other writers, in the same engine: each file lands beside the first and reads back.
+        for (const type of ['ods', 'xlsx', 'json'] as const) {
+          await app.click(role('button', 'Créer un nouveau export'), dialog);
+          await app.selectOption(label('Type de fichier'), type, dialog);
+          await app.click(role('button', 'Exporter'), dialog);
+          await app.get(text('Export réalisé avec succès'), dialog, 20_000);
+        }
+        const byType = (ext: string) => readFileSync(join(downloads, files[0].replace(/\.csv$/, `.${ext}`)));
+        const ods = unzipSync(new Uint8Array(byType('ods')));
+        expect(strFromU8(ods.mimetype)).toBe('application/vnd.oasis.opendocument.spreadsheet');
+        expect(strFromU8(ods['content.xml']).match(/<table:table-row>/g)).toHaveLength(4);
+        const xlsx = unzipSync(new Uint8Array(byType('xlsx')));
+        expect(Object.keys(xlsx)).toContain('xl/workbook.xml');
+        expect(JSON.stringify(JSON.parse(byType('json').toString('utf8')))).toContain('Vent fort, vagues');
+
+        await app.click(role('button', 'Revenir à la liste des sorties'), dialog);
+        await app.waitForGone(role('dialog'));
+      }),
+  );
 
   it('shows a row whose start is not a date with unknown times, beside the others, and deletes it', () =>
     withWebKitApp({ storage }, async (app) => {

@@ -10,7 +10,12 @@ const adminPassword = 'rame2024';
 const storage = {
   'onboarding-storage': envelope({ isOnboarded: true }),
   clubOverview: envelope({
-    clubOverview: { club: { password: createHash('sha256').update(adminPassword, 'utf8').digest('hex') }, boats: [], routes: [], rowers: [] },
+    clubOverview: {
+      club: { password: createHash('sha256').update(adminPassword, 'utf8').digest('hex') },
+      boats: [],
+      routes: [],
+      rowers: [],
+    },
     coachNote: '',
   }),
 };
@@ -29,7 +34,11 @@ describe('management page in WebKitGTK', () => {
       await openManagement(app);
       await app.click(role('button', 'Ajouter des rameurs'));
       const dialog = await app.get(role('dialog'));
-      await app.fill(label('Ajouter un ou plusieurs rameurs (un par ligne)'), ['  Anne ', '', 'Bob', 'Cid'].join(Keys.enter), dialog);
+      await app.fill(
+        label('Ajouter un ou plusieurs rameurs (un par ligne)'),
+        ['  Anne ', '', 'Bob', 'Cid'].join(Keys.enter),
+        dialog,
+      );
       await app.selectOption(label('Catégorie par défaut'), 'Senior', dialog);
       await app.click(role('button', 'Ajouter le ou les rameurs'), dialog);
       await app.get(text('Tous les rameurs ont été ajoutés'));
@@ -44,7 +53,13 @@ describe('management page in WebKitGTK', () => {
       expect(await app.count(role('article'))).toBe(2);
 
       const rowers = (await app.storedState('clubOverview')).clubOverview.rowers;
-      expect(rowers.map((r: { name: string; category: string; archivedAt?: string }) => [r.name, r.category, !!r.archivedAt])).toEqual([
+      expect(
+        rowers.map((r: { name: string; category: string; archivedAt?: string }) => [
+          r.name,
+          r.category,
+          !!r.archivedAt,
+        ]),
+      ).toEqual([
         ['Anne', 'Senior', false],
         ['Bob', 'Senior', true],
         ['Cid', 'Senior', false],

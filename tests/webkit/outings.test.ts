@@ -196,26 +196,34 @@ describe('outings in WebKitGTK', () => {
     }));
 
   it('covers the whole scrolled start dialog with a pending check at 1024×600 and 125 %, its own buttons in view', () =>
-    withWebKitApp({ storage: { ...storage, zoomLevel: '20px' }, windowSize: { width: 1024, height: 600 } }, async (app) => {
-      const start = await openStartDialog(app, 'Skiff');
-      await chooseRower(app, start, 'ali', 'Alice (Senior - Compétiteur)');
-      await chooseRower(app, start, 'bob', 'Bob (J14 - Loisir)');
-      const form = await app.get(role('form', 'Commencer une sortie'), start);
-      const submit = await app.get(role('button', 'Commencer la sortie'), form);
-      await app.click(submit);
-      const overlay = await app.get(role('alertdialog', 'Vérification de la sortie'));
-      // Where a press at the middle of each element lands: on itself, or on the check's overlay.
-      const landsOn = (element: ElementRef) =>
-        app.browser.execute<string>(
-          `const el = arguments[0]; const box = el.getBoundingClientRect();
+    withWebKitApp(
+      { storage: { ...storage, zoomLevel: '20px' }, windowSize: { width: 1024, height: 600 } },
+      async (app) => {
+        const start = await openStartDialog(app, 'Skiff');
+        await chooseRower(app, start, 'ali', 'Alice (Senior - Compétiteur)');
+        await chooseRower(app, start, 'bob', 'Bob (J14 - Loisir)');
+        const form = await app.get(role('form', 'Commencer une sortie'), start);
+        const submit = await app.get(role('button', 'Commencer la sortie'), form);
+        await app.click(submit);
+        const overlay = await app.get(role('alertdialog', 'Vérification de la sortie'));
+        // Where a press at the middle of each element lands: on itself, or on the check's overlay.
+        const landsOn = (element: ElementRef) =>
+          app.browser.execute<string>(
+            `const el = arguments[0]; const box = el.getBoundingClientRect();
            const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
            if (top && el.contains(top)) return 'itself';
            return top && top.closest('[role="alertdialog"]') ? 'overlay' : 'other';`,
-          element,
-        );
-      expect(await app.browser.execute<boolean>('const p = arguments[0]; return p.scrollHeight > p.clientHeight && p.scrollTop > 0;', start)).toBe(true);
-      expect(await landsOn(submit)).toBe('overlay');
-      expect(await landsOn(await app.get(role('button', 'Corriger les informations'), overlay))).toBe('itself');
-      expect(await landsOn(await app.get(role('button', 'Commencer la sortie'), overlay))).toBe('itself');
-    }));
+            element,
+          );
+        expect(
+          await app.browser.execute<boolean>(
+            'const p = arguments[0]; return p.scrollHeight > p.clientHeight && p.scrollTop > 0;',
+            start,
+          ),
+        ).toBe(true);
+        expect(await landsOn(submit)).toBe('overlay');
+        expect(await landsOn(await app.get(role('button', 'Corriger les informations'), overlay))).toBe('itself');
+        expect(await landsOn(await app.get(role('button', 'Commencer la sortie'), overlay))).toBe('itself');
+      },
+    ));
 });

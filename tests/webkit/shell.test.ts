@@ -65,7 +65,9 @@ describe('bottom bar in WebKitGTK', () => {
       await app.browser.pressKeys([Keys.control, 'z']);
       await app.get(role('dialog', 'Mot de passe admin'));
       // The prompt holds the focus: the keyboard alone answers it.
-      const focused = await app.browser.execute<string>('return document.activeElement && document.activeElement.type;');
+      const focused = await app.browser.execute<string>(
+        'return document.activeElement && document.activeElement.type;',
+      );
       expect(focused).toBe('password');
       await app.browser.typeText(PASSWORD + Keys.enter);
       await app.waitForGone(role('dialog', 'Mot de passe admin'));
@@ -104,12 +106,18 @@ describe('the administrator prompt owns the keyboard in WebKitGTK', () => {
 
   it('from the boat search: the prompt keeps the focus and the right password opens the management page', () =>
     withWebKitApp({ storage }, async (app) => {
-      await app.click(css('input[placeholder="Rechercher un bateau..."]'), await app.get(role('region', 'Bateaux disponibles', { exact: true })));
+      await app.click(
+        css('input[placeholder="Rechercher un bateau..."]'),
+        await app.get(role('region', 'Bateaux disponibles', { exact: true })),
+      );
       await app.browser.typeText('Hé');
       await app.browser.pressKeys([Keys.control, 'z']);
       await app.get(adminPrompt);
       await waitUntil(
-        () => app.browser.execute<boolean>('return !!document.activeElement && document.activeElement.type === "password";'),
+        () =>
+          app.browser.execute<boolean>(
+            'return !!document.activeElement && document.activeElement.type === "password";',
+          ),
         'the focus to be in the password field',
       );
       await app.browser.typeText(PASSWORD + Keys.enter);

@@ -154,7 +154,10 @@ export async function stopGroup(child: ChildProcess, exited: Promise<void>, grac
   };
   signalGroup('SIGTERM');
   const timer = sleep(graceMs).then(() => 'late' as const);
-  const outcome = child.exitCode !== null || child.signalCode !== null ? 'done' : await Promise.race([exited.then(() => 'done' as const), timer]);
+  const outcome =
+    child.exitCode !== null || child.signalCode !== null
+      ? 'done'
+      : await Promise.race([exited.then(() => 'done' as const), timer]);
   // Members of the group (the browser, its web processes) may outlive the driver itself.
   signalGroup('SIGKILL');
   if (outcome === 'late') await Promise.race([exited, sleep(1_000)]);

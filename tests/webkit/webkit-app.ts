@@ -13,8 +13,16 @@ export const role = (name: string, accessibleName?: NameMatcher, options: { exac
   name: accessibleName,
   exact: options.exact,
 });
-export const label = (text: NameMatcher, options: { exact?: boolean } = {}): Query => ({ kind: 'label', label: text, exact: options.exact });
-export const text = (value: NameMatcher, options: { exact?: boolean } = {}): Query => ({ kind: 'text', text: value, exact: options.exact });
+export const label = (text: NameMatcher, options: { exact?: boolean } = {}): Query => ({
+  kind: 'label',
+  label: text,
+  exact: options.exact,
+});
+export const text = (value: NameMatcher, options: { exact?: boolean } = {}): Query => ({
+  kind: 'text',
+  text: value,
+  exact: options.exact,
+});
 export const css = (selector: string, withText?: NameMatcher): Query => ({ kind: 'css', selector, text: withText });
 
 export interface OpenOptions {
@@ -70,7 +78,11 @@ export class WebKitApp {
 
   /** Waits until the query finds nothing. */
   async waitForGone(query: Query, within?: ElementRef, timeoutMs = 10_000) {
-    await waitUntil(async () => (await this.findAll(query, within)).length === 0, `${describeQuery(query)} to go`, timeoutMs);
+    await waitUntil(
+      async () => (await this.findAll(query, within)).length === 0,
+      `${describeQuery(query)} to go`,
+      timeoutMs,
+    );
   }
 
   private resolve(target: Target, within?: ElementRef) {
@@ -99,7 +111,9 @@ export class WebKitApp {
           await this.browser.click(element);
           return true;
         } catch (error) {
-          const retry = error instanceof WebDriverError && ['element click intercepted', 'element not interactable'].includes(error.code);
+          const retry =
+            error instanceof WebDriverError &&
+            ['element click intercepted', 'element not interactable'].includes(error.code);
           if (!retry) throw new StopWaiting(error);
           throw error;
         }
@@ -172,7 +186,10 @@ export class WebKitApp {
 
   async waitForApp() {
     await waitUntil(
-      () => this.browser.execute<boolean>('const r = document.getElementById("root"); return !!r && r.childElementCount > 0;'),
+      () =>
+        this.browser.execute<boolean>(
+          'const r = document.getElementById("root"); return !!r && r.childElementCount > 0;',
+        ),
       'the app to draw',
       20_000,
     );
@@ -181,7 +198,11 @@ export class WebKitApp {
   /** Keeps a screenshot and the page's text beside the build, for a failed test. */
   async saveFailure(testName: string, failure?: unknown) {
     const folder = resolve(process.env.BUILD_DIR ?? 'build', 'webkit-failures');
-    const base = testName.replace(/[^\p{L}\p{N}]+/gu, '-').replace(/^-|-$/g, '').slice(0, 120) || 'test';
+    const base =
+      testName
+        .replace(/[^\p{L}\p{N}]+/gu, '-')
+        .replace(/^-|-$/g, '')
+        .slice(0, 120) || 'test';
     try {
       mkdirSync(folder, { recursive: true });
       writeFileSync(join(folder, `${base}.png`), await this.browser.screenshot());

@@ -156,7 +156,11 @@ describe('App', () => {
       useNavigationStore.getState().setPage('logbook');
       renderWithHosts(<App />);
       expect(screen.getByRole('main')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
-      expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'logbook cannot be drawn' }), expect.anything());
+      expect(logged).toHaveBeenCalledWith(
+        'Render failure:',
+        expect.objectContaining({ message: 'logbook cannot be drawn' }),
+        expect.anything(),
+      );
       expect(screen.getByRole('button', { name: 'Logbook' })).toBeInTheDocument();
       await userEvent.click(screen.getByRole('button', { name: 'Retour au Boathouse' }));
       expect(pageShown()).toBe('page boathouse');
@@ -187,7 +191,11 @@ describe('App', () => {
       renderWithHosts(<App />);
       expect(screen.getByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
       expect(screen.queryByRole('main')).toBeNull();
-      expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'bottom bar cannot be drawn' }), expect.anything());
+      expect(logged).toHaveBeenCalledWith(
+        'Render failure:',
+        expect.objectContaining({ message: 'bottom bar cannot be drawn' }),
+        expect.anything(),
+      );
       broken.bottomBar = false;
       await userEvent.click(screen.getByRole('button', { name: 'Retour au Boathouse' }));
       expect(pageShown()).toBe('page boathouse');

@@ -63,7 +63,9 @@ describe('demo club', () => {
       ...Array.from({ length: 20 }, (_, i) => 100 + i),
       ...Array.from({ length: 10 }, (_, i) => 200 + i),
       ...Array.from({ length: 5 }, (_, i) => 400 + i),
-      800, 801, 802,
+      800,
+      801,
+      802,
     ]);
     expect(boats.map((b) => b.type)).toEqual([
       ...Array(20).fill(BoatType.ONE_ROWER_COXLESS),
@@ -101,7 +103,9 @@ describe('random helpers', () => {
     [0, 0, 5, 0],
     [0.9999, 0, 5, 5],
     [0.5, 8, 11, 10],
-  ])('randomInt with u=%s in [%i, %i] is %i', (u, lower, upper, value) => expect(randomInt(lower, upper, () => u)).toBe(value));
+  ])('randomInt with u=%s in [%i, %i] is %i', (u, lower, upper, value) =>
+    expect(randomInt(lower, upper, () => u)).toBe(value),
+  );
 
   it('ends a session 50 to just under 150 minutes after its start', () => {
     const start = new Date('2024-05-01T10:00:00.000Z');
@@ -165,7 +169,12 @@ describe('the sessions of a year', () => {
   const storeOrder = club.rowers.map((r) => r.id);
   const shared: Rower[] = [...club.rowers];
   const history = generateDemoHistory({ ...club, rowers: shared }, afterTheYear, random);
-  const seatsOf = new Map(club.boats.map((b) => [b.id, { ONE_ROWER_COXLESS: 1, TWO_ROWERS_COXLESS: 2, FOUR_ROWERS_COXLESS: 4, EIGHT_ROWERS_COXED: 9 }[b.type as string]]));
+  const seatsOf = new Map(
+    club.boats.map((b) => [
+      b.id,
+      { ONE_ROWER_COXLESS: 1, TWO_ROWERS_COXLESS: 2, FOUR_ROWERS_COXLESS: 4, EIGHT_ROWERS_COXED: 9 }[b.type as string],
+    ]),
+  );
 
   it('gives every boat its full crew, nobody twice in one crew', () => {
     for (const s of history) {
@@ -192,7 +201,8 @@ describe('the sessions of a year', () => {
 
   it('writes the times as UTC texts with milliseconds', () => {
     for (const s of history.slice(0, 50))
-      for (const t of [s.startDateTime, s.endDateTime, s.estimatedEndDateTime]) expect(String(t)).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+      for (const t of [s.startDateTime, s.endDateTime, s.estimatedEndDateTime])
+        expect(String(t)).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
   });
 
   it('carries an incident id about one time in ten and the comment about four in ten', () => {
@@ -316,7 +326,12 @@ describe('saving the history', () => {
 
   it('saves nothing for an empty history', async () => {
     const writer = { prepareSessions: vi.fn(prepared), writePreparedSessions: vi.fn() };
-    await expect(saveDemoHistory([], writer)).resolves.toEqual({ sessions: 0, chunks: 0, failedChunks: 0, crewlessChunks: 0 });
+    await expect(saveDemoHistory([], writer)).resolves.toEqual({
+      sessions: 0,
+      chunks: 0,
+      failedChunks: 0,
+      crewlessChunks: 0,
+    });
     expect(writer.writePreparedSessions).not.toHaveBeenCalled();
   });
 });

@@ -143,7 +143,11 @@ export interface DemoClub {
  * The history from midnight UTC of 1 January 2024 (local time of day kept), one local day at a time,
  * for at most 365 days and no day after `now`.
  */
-export function generateDemoHistory(club: DemoClub, now: Date = new Date(), random: RandomSource = Math.random): SessionToSave[] {
+export function generateDemoHistory(
+  club: DemoClub,
+  now: Date = new Date(),
+  random: RandomSource = Math.random,
+): SessionToSave[] {
   const first = parseDateText('2024-01-01');
   const history: SessionToSave[] = [];
   for (let x = 0; x < DEMO_DAYS; x++) {
@@ -194,7 +198,10 @@ function inNextTask<T>(work: () => T): Promise<T> {
  * Saves chunk after chunk; a refused chunk is counted and the next one goes on; a rejection stops. The chunks still go
  * one after the other, but each is made ready while the one before is being stored.
  */
-export async function saveDemoHistory(history: readonly SessionToSave[], repository: SessionWriter): Promise<DemoSaveOutcome> {
+export async function saveDemoHistory(
+  history: readonly SessionToSave[],
+  repository: SessionWriter,
+): Promise<DemoSaveOutcome> {
   const chunks = splitIntoChunks(history, DEMO_CHUNK_SIZE);
   let failedChunks = 0;
   let crewlessChunks = 0;

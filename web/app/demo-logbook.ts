@@ -42,7 +42,12 @@ async function run<T>(statement: PromiseLike<T>): Promise<T> {
 /** Commits the mark in main.db, then its copy in local storage. Rejects with the host's text when refused. */
 export async function markDemoSaving(boatIds: readonly string[]): Promise<void> {
   const queryBuilder = await openLogbook();
-  await run(queryBuilder.insert(demoRun).values(boatIds.map((boatId) => ({ boatId }))).onConflictDoNothing());
+  await run(
+    queryBuilder
+      .insert(demoRun)
+      .values(boatIds.map((boatId) => ({ boatId })))
+      .onConflictDoNothing(),
+  );
   localStorage.setItem(demoRunKey, JSON.stringify({ boatIds }));
 }
 

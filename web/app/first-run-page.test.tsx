@@ -95,8 +95,21 @@ describe('the first-run form', () => {
     expect(field('Parcours (facultatif)')).toHaveAttribute('rows', '3');
     expect(field('Rameurs')).toHaveAttribute('rows', '25');
     expect((field('Bateaux') as HTMLTextAreaElement).placeholder.split('\n')).toEqual([
-      'Exemple:', '100 Swift', '101 Hudson', '102 WinTech', '103 Empacher', '104 Vespoli', '105 Swift',
-      '106 WinTech', '200 Hudson', '201 WinTech', '202 Hudson', '203 Vespoli', '401 Hudson', '402 WinTech', '800 Filippi',
+      'Exemple:',
+      '100 Swift',
+      '101 Hudson',
+      '102 WinTech',
+      '103 Empacher',
+      '104 Vespoli',
+      '105 Swift',
+      '106 WinTech',
+      '200 Hudson',
+      '201 WinTech',
+      '202 Hudson',
+      '203 Vespoli',
+      '401 Hudson',
+      '402 WinTech',
+      '800 Filippi',
     ]);
   });
 
@@ -125,7 +138,8 @@ describe('the first-run form', () => {
   ])('refuses %s holding only blank lines', async (_name, label, message) => {
     const done = renderPage();
     await userEvent.type(field('Mot de passe'), 'secret');
-    for (const other of ['Bateaux', 'Rameurs']) await userEvent.type(field(other), other === label ? '  {Enter} ' : 'Name');
+    for (const other of ['Bateaux', 'Rameurs'])
+      await userEvent.type(field(other), other === label ? '  {Enter} ' : 'Name');
     await submit();
     expect(await screen.findByText(message)).toBeInTheDocument();
     expect(field(label)).toHaveFocus();
@@ -182,7 +196,9 @@ describe('the demonstration', () => {
     const mark = sent.findIndex((q) => q.startsWith('insert into "demo_run"'));
     expect(mark).toBeGreaterThan(-1);
     expect(mark).toBeLessThan(sent.findIndex((q) => q.startsWith('insert into "session" ')));
-    expect(bridge.calls.find((c) => String(c.args.query).startsWith('insert into "demo_run"'))!.args.values).toEqual(boatIds);
+    expect(bridge.calls.find((c) => String(c.args.query).startsWith('insert into "demo_run"'))!.args.values).toEqual(
+      boatIds,
+    );
     await act(async () => held.resolve([12, 12]));
     expect(await screen.findByText(alertText)).toBeInTheDocument();
   });
@@ -219,10 +235,7 @@ describe('the demonstration', () => {
 
 describe('after an interrupted demo', () => {
   const interruptedBoats = ['boat-a', 'boat-b'];
-  const deleteOfInterrupted = [
-    'delete from "session" where "session"."boat_id" in (?, ?)',
-    interruptedBoats,
-  ];
+  const deleteOfInterrupted = ['delete from "session" where "session"."boat_id" in (?, ?)', interruptedBoats];
 
   it('takes its sessions out before the form sets up the club', async () => {
     localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
@@ -258,7 +271,9 @@ describe('after an interrupted demo', () => {
     expect(await screen.findByText(alertText)).toBeInTheDocument();
     const sent = bridge.queries();
     expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]);
-    expect(sent.findIndex((q) => q.startsWith('delete'))).toBeLessThan(sent.findIndex((q) => q.startsWith('insert into "session"')));
+    expect(sent.findIndex((q) => q.startsWith('delete'))).toBeLessThan(
+      sent.findIndex((q) => q.startsWith('insert into "session"')),
+    );
     expect(localStorage.getItem(demoRunKey)).toBeNull();
   });
 
@@ -280,10 +295,13 @@ describe('after an interrupted demo', () => {
 
   it.each([
     ['the form', () => setUpSwiftAndAnn()],
-    ['a new demo', async () => {
-      await userEvent.click(demoButton());
-      await screen.findByText(alertText);
-    }],
+    [
+      'a new demo',
+      async () => {
+        await userEvent.click(demoButton());
+        await screen.findByText(alertText);
+      },
+    ],
   ])('takes out, before %s, the sessions of a demo whose mark only main.db kept', async (_case, startAgain) => {
     // Killed in its first seconds: the mark and some sessions reached the disk, the local copy did not.
     bridge.on(sql('select', 'from "demo_run"'), async () => interruptedBoats.map((boat_id) => ({ boat_id })), 1);
@@ -292,6 +310,8 @@ describe('after an interrupted demo', () => {
     await waitFor(() => expect(deletes().map((c) => [c.args.query, c.args.values])).toEqual([deleteOfInterrupted]));
     await waitFor(() => expect(bridge.queries()).toContain('delete from "demo_run"'));
     const sent = bridge.queries();
-    expect(sent.indexOf('delete from "demo_run"')).toBeGreaterThan(sent.findIndex((q) => q.startsWith('delete from "session"')));
+    expect(sent.indexOf('delete from "demo_run"')).toBeGreaterThan(
+      sent.findIndex((q) => q.startsWith('delete from "session"')),
+    );
   });
 });

@@ -80,7 +80,9 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
       // Otherwise nothing is stored: the form keeps its values for another try.
       if (!goOn) {
         if (!(failure instanceof LogbookUnavailable))
-          toast.error(`Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`);
+          toast.error(
+            `Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`,
+          );
         return;
       }
     }
@@ -110,8 +112,8 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
                   <h2 className="font-medium">Souhaitez-vous juste tester Vantrel ?</h2>
                 </div>
                 <p className="my-2 text-sm">
-                  Si vous souhaitez simplement tester l&apos;application, vous pouvez activer le mode démo pour utiliser des
-                  données fictives.
+                  Si vous souhaitez simplement tester l&apos;application, vous pouvez activer le mode démo pour utiliser
+                  des données fictives.
                 </p>
                 <Button variant="outlined" type="button" className="text-sm" loading={isDemoRunning} onClick={runDemo}>
                   Lancer l&apos;application en mode démo
@@ -121,12 +123,20 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
 
               <div className="bg-white p-6">
                 <Label htmlFor="clubPassword">Mot de passe</Label>
-                <p className="mt-1 text-xs text-gray-500">Le mot de passe sera utile pour protéger les actions sensibles.</p>
+                <p className="mt-1 text-xs text-gray-500">
+                  Le mot de passe sera utile pour protéger les actions sensibles.
+                </p>
                 <FormField
                   control={form.control}
                   name="clubPassword"
                   render={({ field }) => (
-                    <Input {...field} value={field.value ?? ''} id="clubPassword" type="password" aria-invalid={!!errors.clubPassword} />
+                    <Input
+                      {...field}
+                      value={field.value ?? ''}
+                      id="clubPassword"
+                      type="password"
+                      aria-invalid={!!errors.clubPassword}
+                    />
                   )}
                 />
                 {errors.clubPassword && <p className="form-error mt-1">{errors.clubPassword.message}</p>}

@@ -8,9 +8,7 @@ const Shown = () => <h1>the page</h1>;
 /** A load that the test settles by hand. */
 function deferredLoad() {
   const calls: { resolve: (page: typeof Shown) => void; reject: (error: Error) => void }[] = [];
-  const load = vi.fn(
-    () => new Promise<typeof Shown>((resolve, reject) => calls.push({ resolve, reject })),
-  );
+  const load = vi.fn(() => new Promise<typeof Shown>((resolve, reject) => calls.push({ resolve, reject })));
   return { load, calls };
 }
 
@@ -51,8 +49,14 @@ describe('lazyPage', () => {
       </ErrorBoundary>,
     );
     calls[0].reject(new Error('no such script'));
-    expect(await screen.findByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
-    expect(logged).toHaveBeenCalledWith('Render failure:', expect.objectContaining({ message: 'no such script' }), expect.anything());
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      "Une erreur est survenue : cet écran n'a pas pu s'afficher.",
+    );
+    expect(logged).toHaveBeenCalledWith(
+      'Render failure:',
+      expect.objectContaining({ message: 'no such script' }),
+      expect.anything(),
+    );
 
     rerender(
       <ErrorBoundary key="again" backLabel="Retour au Boathouse" back={() => {}}>

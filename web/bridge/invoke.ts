@@ -2,7 +2,8 @@
 // The host injects the bridge before any page script; outside the host there is none and every command rejects.
 import { bridgeGlobal, hostFlag, type HostBridge, type InvokePayload } from './protocol';
 
-export const noBridgeText = "Le pont vers l'hôte de bureau est absent : cette commande ne fonctionne que dans l'application de bureau";
+export const noBridgeText =
+  "Le pont vers l'hôte de bureau est absent : cette commande ne fonctionne que dans l'application de bureau";
 
 interface InvokeOptions {
   /** Extra request headers, such as `path` and `options` of the file commands. */

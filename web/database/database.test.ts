@@ -33,7 +33,9 @@ const logLines = () => log.mock.calls.map((c) => c.join(' '));
 /** Makes the migration table answer a row for these timestamps. */
 function recorded(...applied: number[]) {
   bridge.on(sql('select', 'FROM migration WHERE'), (call) =>
-    applied.includes((call.args.values as number[])[0]) ? [{ timestamp: (call.args.values as number[])[0], appliedAt: 'x' }] : [],
+    applied.includes((call.args.values as number[])[0])
+      ? [{ timestamp: (call.args.values as number[])[0], appliedAt: 'x' }]
+      : [],
   );
 }
 
@@ -59,7 +61,9 @@ describe('the migration texts', () => {
       'Add index on session start time',
       'Demo run mark table',
     ]);
-    expect(timestamps).toEqual([1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653, 1797461452938]);
+    expect(timestamps).toEqual([
+      1732188036770, 1732189377064, 1732189665154, 1732189896438, 1797427027653, 1797461452938,
+    ]);
     expect(migrations[0].sql).toBe('\n---\nCREATE TABLE IF NOT EXISTS session (id TEXT PRIMARY KEY);\n---\n');
     expect(migrations[1].sql.split('\n').filter((l) => l.startsWith('ALTER TABLE session ADD COLUMN'))).toHaveLength(7);
     expect(migrations[3].sql).toBe(
@@ -116,7 +120,14 @@ describe('getDatabase', () => {
       `✅ Migration "${labels[5]}" applied`,
       '✅ All migration applied',
     ]);
-    expect(bridge.queries().filter((q) => q.includes('CREATE INDEX') || q.includes('CREATE TABLE IF NOT EXISTS demo_run') || q.startsWith('INSERT'))).toEqual([
+    expect(
+      bridge
+        .queries()
+        .filter(
+          (q) =>
+            q.includes('CREATE INDEX') || q.includes('CREATE TABLE IF NOT EXISTS demo_run') || q.startsWith('INSERT'),
+        ),
+    ).toEqual([
       migrations[4].sql,
       'INSERT INTO migration (timestamp) VALUES ($1)',
       migrations[5].sql,
@@ -218,10 +229,25 @@ describe('migration 2 on a session table that already has some of its columns', 
   });
 
   it('with every column present sends no alteration and records the migration', async () => {
-    sessionColumns('id', 'boat_id', 'start_date_time', 'estimated_end_date_time', 'route_id', 'end_date_time', 'incident_id', 'comment');
+    sessionColumns(
+      'id',
+      'boat_id',
+      'start_date_time',
+      'estimated_end_date_time',
+      'route_id',
+      'end_date_time',
+      'incident_id',
+      'comment',
+    );
     await getDatabase();
     expect(bridge.queries().some((q) => q.includes('ALTER TABLE'))).toBe(false);
-    expect(bridge.calls.some((c) => c.args.query === 'INSERT INTO migration (timestamp) VALUES ($1)' && (c.args.values as number[])[0] === timestamps[1])).toBe(true);
+    expect(
+      bridge.calls.some(
+        (c) =>
+          c.args.query === 'INSERT INTO migration (timestamp) VALUES ($1)' &&
+          (c.args.values as number[])[0] === timestamps[1],
+      ),
+    ).toBe(true);
   });
 });
 
@@ -240,7 +266,12 @@ describe('runMigrations', () => {
   it('stops at the failing record and rejects with it', async () => {
     const db = await loadDatabase('sqlite:main.db');
     bridge.on(sql('execute', 'INSERT INTO migration'), fail('disk full'), 1);
-    await expect(runMigrations(db, [{ label: 'a', timestamp: 1, sql: 'A' }, { label: 'b', timestamp: 2, sql: 'B' }])).rejects.toBe('disk full');
+    await expect(
+      runMigrations(db, [
+        { label: 'a', timestamp: 1, sql: 'A' },
+        { label: 'b', timestamp: 2, sql: 'B' },
+      ]),
+    ).rejects.toBe('disk full');
     expect(bridge.queries()).not.toContain('B');
     expect(errors).toHaveBeenCalledWith('❌disk full');
   });

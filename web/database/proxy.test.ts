@@ -68,12 +68,18 @@ describe('the adapter', () => {
     await expect(run('insert into "session" ("id") values (?)', ['s1'], 'run')).rejects.toBe(
       'error returned from database: (code: 1555) UNIQUE constraint failed: session.id',
     );
-    expect(errors).toHaveBeenCalledWith('SQL Error:', 'error returned from database: (code: 1555) UNIQUE constraint failed: session.id');
+    expect(errors).toHaveBeenCalledWith(
+      'SQL Error:',
+      'error returned from database: (code: 1555) UNIQUE constraint failed: session.id',
+    );
   });
 
   it('logs each statement of the builder with its parameters', async () => {
     const qb = createQueryProxy(await loadDatabase('sqlite:main.db'));
-    await qb.select({ id: DBSessions.id }).from(DBSessions).where(rawSql`${DBSessions.boatId} = ${'b"1'}`);
+    await qb
+      .select({ id: DBSessions.id })
+      .from(DBSessions)
+      .where(rawSql`${DBSessions.boatId} = ${'b"1'}`);
     await qb.delete(DBSessions);
     expect(log.mock.calls.map((c) => c.join(' '))).toEqual([
       'Query: select "id" from "session" where "session"."boat_id" = ? -- params: ["b\\"1"]',
@@ -81,7 +87,7 @@ describe('the adapter', () => {
     ]);
   });
 
-  it('lets the host text of a failed statement be read back from the builder\'s error', async () => {
+  it("lets the host text of a failed statement be read back from the builder's error", async () => {
     bridge.on(sql('execute'), fail('error returned from database: (code: 19) constraint'));
     const qb = createQueryProxy(await loadDatabase('sqlite:main.db'));
     const failure = await qb.delete(DBSessions).catch((e: unknown) => e);

@@ -1,13 +1,26 @@
 import type { MockInstance } from 'vitest';
 import { toast } from '@/shell/toast';
 /* eslint-disable import-x/no-restricted-paths -- the demo year is the largest real input a save takes */
-import { DEMO_CHUNK_SIZE, generateDemoBoats, generateDemoHistory, generateDemoRoutes, generateDemoRowers, splitIntoChunks } from '@/app/demo-data';
+import {
+  DEMO_CHUNK_SIZE,
+  generateDemoBoats,
+  generateDemoHistory,
+  generateDemoRoutes,
+  generateDemoRowers,
+  splitIntoChunks,
+} from '@/app/demo-data';
 /* eslint-enable import-x/no-restricted-paths */
 import { resetDatabaseForTests } from './database';
 import { createQueryProxy } from './proxy';
 import type { RawDatabase } from './raw-database';
 import { DBSessionOnRowers, DBSessions } from './schema';
-import { SessionDatabaseRepository, rowersNotSavedText, toRowerPairs, toSessionRow, type SessionToSave } from './session-database-repository';
+import {
+  SessionDatabaseRepository,
+  rowersNotSavedText,
+  toRowerPairs,
+  toSessionRow,
+  type SessionToSave,
+} from './session-database-repository';
 import { fail, installFakeBridge, sql, type FakeBridge } from './testing/fake-bridge';
 
 vi.mock('@/shell/toast', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn() } }));
@@ -57,7 +70,9 @@ afterEach(() => {
 });
 
 const linesAfterOpening = () =>
-  log.mock.calls.map((c) => c.join(' ')).slice(log.mock.calls.findIndex((c) => c[0] === '✅ All migration applied') + 1);
+  log.mock.calls
+    .map((c) => c.join(' '))
+    .slice(log.mock.calls.findIndex((c) => c[0] === '✅ All migration applied') + 1);
 
 describe('saveSessions', () => {
   it('inserts a full session then its three rowers, logging both statements', async () => {
@@ -65,7 +80,16 @@ describe('saveSessions', () => {
     expect(statements()).toEqual([
       [
         insertSessions(['(?, ?, ?, ?, ?, ?, ?, ?)']),
-        ['session-1', 'boat-1', '2024-03-17T09:05', '2024-03-17T11:00', 'route-1', '2024-03-17T11:30', 'incident-1', 'RAS'],
+        [
+          'session-1',
+          'boat-1',
+          '2024-03-17T09:05',
+          '2024-03-17T11:00',
+          'route-1',
+          '2024-03-17T11:30',
+          'incident-1',
+          'RAS',
+        ],
       ],
       [insertRowers(3), ['session-1', 'r1', 'session-1', 'r2', 'session-1', 'r3']],
     ]);
@@ -77,8 +101,18 @@ describe('saveSessions', () => {
   });
 
   it.each([
-    ['without estimated end and route', { estimatedEndDateTime: undefined, routeId: undefined }, '(?, ?, ?, null, null, ?, ?, ?)', 6],
-    ['with an empty estimated end and a null route', { estimatedEndDateTime: '', routeId: null }, '(?, ?, ?, null, null, ?, ?, ?)', 6],
+    [
+      'without estimated end and route',
+      { estimatedEndDateTime: undefined, routeId: undefined },
+      '(?, ?, ?, null, null, ?, ?, ?)',
+      6,
+    ],
+    [
+      'with an empty estimated end and a null route',
+      { estimatedEndDateTime: '', routeId: null },
+      '(?, ?, ?, null, null, ?, ?, ?)',
+      6,
+    ],
     [
       'without estimated end, route and incident',
       { estimatedEndDateTime: undefined, routeId: undefined, incidentId: undefined },
@@ -103,7 +137,10 @@ describe('saveSessions', () => {
     await repository.saveSessions([full, { ...full, id: 'session-2', rowerIds: ['r9'] }]);
     const [sessions, rowers] = statements();
     expect(sessions[0]).toBe(insertSessions(['(?, ?, ?, ?, ?, ?, ?, ?)', '(?, ?, ?, ?, ?, ?, ?, ?)']));
-    expect(rowers).toEqual([insertRowers(4), ['session-1', 'r1', 'session-1', 'r2', 'session-1', 'r3', 'session-2', 'r9']]);
+    expect(rowers).toEqual([
+      insertRowers(4),
+      ['session-1', 'r1', 'session-1', 'r2', 'session-1', 'r3', 'session-2', 'r9'],
+    ]);
   });
 
   it('with no rowers sends only the sessions and says so', async () => {
@@ -118,14 +155,19 @@ describe('saveSessions', () => {
   });
 
   it('answers FAILED_TO_SAVE_SESSION and sends no rowers when the sessions are refused', async () => {
-    bridge.on(sql('execute', 'insert into "session" '), fail('error returned from database: (code: 1555) UNIQUE constraint failed: session.id'));
+    bridge.on(
+      sql('execute', 'insert into "session" '),
+      fail('error returned from database: (code: 1555) UNIQUE constraint failed: session.id'),
+    );
     const [error, value] = await repository.saveSessions([full]);
     expect(value).toBeNull();
     expect(error).toMatchObject({ code: 'FAILED_TO_SAVE_SESSION', message: 'FAILED_TO_SAVE_SESSION' });
     expect(error?.details).toBeUndefined();
     expect(statements().map(([q]) => q)).toEqual([insertSessions(['(?, ?, ?, ?, ?, ?, ?, ?)'])]);
     expect(errors).toHaveBeenCalledWith('❌ Failed to save session(s)');
-    expect(errors).toHaveBeenCalledWith('error returned from database: (code: 1555) UNIQUE constraint failed: session.id');
+    expect(errors).toHaveBeenCalledWith(
+      'error returned from database: (code: 1555) UNIQUE constraint failed: session.id',
+    );
   });
 
   it('answers FAILED_TO_SAVE_SESSION for an empty list and sends nothing', async () => {
@@ -143,10 +185,20 @@ describe('saveSessions', () => {
   });
 
   it('tells a writer that the crews were refused, without warning', async () => {
-    bridge.on(sql('execute', 'insert into "session_rowers"'), fail('error returned from database: (code: 787) FOREIGN KEY constraint failed'), 1);
+    bridge.on(
+      sql('execute', 'insert into "session_rowers"'),
+      fail('error returned from database: (code: 787) FOREIGN KEY constraint failed'),
+      1,
+    );
     await expect(repository.writeSessions([full])).resolves.toEqual([null, { crewsSaved: false }]);
-    await expect(repository.writeSessions([{ ...full, id: 'session-2' }])).resolves.toEqual([null, { crewsSaved: true }]);
-    await expect(repository.writeSessions([{ ...full, id: 'session-3', rowerIds: [] }])).resolves.toEqual([null, { crewsSaved: true }]);
+    await expect(repository.writeSessions([{ ...full, id: 'session-2' }])).resolves.toEqual([
+      null,
+      { crewsSaved: true },
+    ]);
+    await expect(repository.writeSessions([{ ...full, id: 'session-3', rowerIds: [] }])).resolves.toEqual([
+      null,
+      { crewsSaved: true },
+    ]);
     expect(toast.warning).not.toHaveBeenCalled();
     expect(errors).toHaveBeenCalledWith('❌ Failed to save rowers on session');
   });
@@ -188,10 +240,16 @@ describe('the statements of many calls', () => {
     const calls: SessionToSave[][] = [
       [full],
       [{ ...full, id: 's2', ...bare }],
-      [{ ...full, id: 's3' }, { ...full, id: 's4', ...bare, rowerIds: ['r4'] }],
+      [
+        { ...full, id: 's3' },
+        { ...full, id: 's4', ...bare, rowerIds: ['r4'] },
+      ],
       [{ ...full, id: 's5', estimatedEndDateTime: '', routeId: null, comment: null, incidentId: '' }],
       [{ ...full, id: 's6', rowerIds: [] }],
-      [{ ...full, id: 's7' }, { ...full, id: 's8', ...bare, rowerIds: ['r4'] }],
+      [
+        { ...full, id: 's7' },
+        { ...full, id: 's8', ...bare, rowerIds: ['r4'] },
+      ],
       [{ ...full, id: 's9', rowerIds: ['r1', 'r2', 'r1'] }],
       [{ ...full, id: 's10', ...bare }],
       [{ ...full, id: 's11', comment: 'it\'s "quoted", -- not SQL' }],

@@ -33,7 +33,8 @@ export function toSessionRow(s: SessionToSave): SessionRow {
   const row: SessionRow = { id: s.id, boatId: s.boatId };
   if (s.startDateTime !== null) row.startDateTime = toLocalDateTimeString(s.startDateTime);
   row.endDateTime = toLocalDateTimeString(s.endDateTime);
-  const hasEstimatedEnd = s.estimatedEndDateTime !== undefined && s.estimatedEndDateTime !== null && s.estimatedEndDateTime !== '';
+  const hasEstimatedEnd =
+    s.estimatedEndDateTime !== undefined && s.estimatedEndDateTime !== null && s.estimatedEndDateTime !== '';
   if (hasEstimatedEnd) row.estimatedEndDateTime = toLocalDateTimeString(s.estimatedEndDateTime as DateInput);
   if (s.routeId !== undefined && s.routeId !== null) row.routeId = s.routeId;
   if (s.incidentId !== undefined && s.incidentId !== null) row.incidentId = s.incidentId;
@@ -70,7 +71,9 @@ async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: re
   if (!shapes) preparedInserts.set(database.db, (shapes = new Map<string, PreparedInsert>()));
   let prepared = shapes.get(shape);
   if (!prepared) {
-    const placeholders = keys.map((given, at) => Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])));
+    const placeholders = keys.map((given, at) =>
+      Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])),
+    );
     prepared = database.queryBuilder.insert(table).values(placeholders).prepare();
     if (shapes.size >= maxPreparedShapes) shapes.clear();
     shapes.set(shape, prepared);
@@ -98,7 +101,10 @@ export function prepareSessions(sessions: readonly SessionToSave[]): SessionsToW
   return { rows: sessions.map(toSessionRow), pairs: toRowerPairs(sessions) };
 }
 
-async function writePrepared(database: DatabaseResult, { rows, pairs }: SessionsToWrite): Promise<Result<SessionsWritten>> {
+async function writePrepared(
+  database: DatabaseResult,
+  { rows, pairs }: SessionsToWrite,
+): Promise<Result<SessionsWritten>> {
   try {
     await insertRows(database, DBSessions, rows);
   } catch (failure) {

@@ -45,8 +45,18 @@ describe('getSessions', () => {
       ),
       ['2024-03-17T00:00', '2024-03-20T23:59', 10, 10],
     ],
-    ['only toDate', { toDate: day, maxPageSize: 5, skip: 0 }, page(` where "DBSessions"."start_date_time" <= ?${order} limit ?`), ['2024-03-17T23:59', 5]],
-    ['only fromDate', { fromDate: day, maxPageSize: 5 }, page(` where "DBSessions"."start_date_time" >= ?${order} limit ?`), ['2024-03-17T00:00', 5]],
+    [
+      'only toDate',
+      { toDate: day, maxPageSize: 5, skip: 0 },
+      page(` where "DBSessions"."start_date_time" <= ?${order} limit ?`),
+      ['2024-03-17T23:59', 5],
+    ],
+    [
+      'only fromDate',
+      { fromDate: day, maxPageSize: 5 },
+      page(` where "DBSessions"."start_date_time" >= ?${order} limit ?`),
+      ['2024-03-17T00:00', 5],
+    ],
     ['a page size of 0', { maxPageSize: 0, skip: 0 }, page(`${order} limit ?`), [0]],
     ['neither page size nor skip', {}, page(order), []],
     ['a skip without a page size', { skip: 10 }, page(`${order} limit ? offset ?`), [-1, 10]],
@@ -59,48 +69,93 @@ describe('getSessions', () => {
   it('reads each row into a history row, dates as local points in time and rowers joined by commas', async () => {
     bridge.on(sql('select', 'from "session" "DBSessions"'), () => [
       {
-        id: 's1', boat_id: 'b1', start_date_time: '2024-03-17T09:05', estimated_end_date_time: '2024-03-17T10:00',
-        route_id: 'route-1', end_date_time: '2024-03-17T11:30', incident_id: 'i1', comment: 'RAS',
+        id: 's1',
+        boat_id: 'b1',
+        start_date_time: '2024-03-17T09:05',
+        estimated_end_date_time: '2024-03-17T10:00',
+        route_id: 'route-1',
+        end_date_time: '2024-03-17T11:30',
+        incident_id: 'i1',
+        comment: 'RAS',
         sessionOnRowers: '[["s1","r1"],["s1","r2"]]',
       },
       {
-        id: 's2', boat_id: 'b2', start_date_time: '2024-03-16T08:00', estimated_end_date_time: null,
-        route_id: null, end_date_time: '', incident_id: null, comment: null, sessionOnRowers: '[]',
+        id: 's2',
+        boat_id: 'b2',
+        start_date_time: '2024-03-16T08:00',
+        estimated_end_date_time: null,
+        route_id: null,
+        end_date_time: '',
+        incident_id: null,
+        comment: null,
+        sessionOnRowers: '[]',
       },
     ]);
     const rows = await sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 });
     expect(rows).toEqual([
       {
-        id: 's1', sessionId: 's1', boatId: 'b1', startDateTime: new Date(2024, 2, 17, 9, 5),
-        estimatedEndDateTime: new Date(2024, 2, 17, 10, 0), endDateTime: new Date(2024, 2, 17, 11, 30),
-        routeId: 'route-1', incidentId: 'i1', comment: 'RAS',
-        sessionOnRowers: [{ sessionId: 's1', rowerId: 'r1' }, { sessionId: 's1', rowerId: 'r2' }], rowerIds: 'r1,r2',
+        id: 's1',
+        sessionId: 's1',
+        boatId: 'b1',
+        startDateTime: new Date(2024, 2, 17, 9, 5),
+        estimatedEndDateTime: new Date(2024, 2, 17, 10, 0),
+        endDateTime: new Date(2024, 2, 17, 11, 30),
+        routeId: 'route-1',
+        incidentId: 'i1',
+        comment: 'RAS',
+        sessionOnRowers: [
+          { sessionId: 's1', rowerId: 'r1' },
+          { sessionId: 's1', rowerId: 'r2' },
+        ],
+        rowerIds: 'r1,r2',
       },
       {
-        id: 's2', sessionId: 's2', boatId: 'b2', startDateTime: new Date(2024, 2, 16, 8, 0), estimatedEndDateTime: null,
-        endDateTime: null, routeId: null, incidentId: null, comment: null, sessionOnRowers: [], rowerIds: '',
+        id: 's2',
+        sessionId: 's2',
+        boatId: 'b2',
+        startDateTime: new Date(2024, 2, 16, 8, 0),
+        estimatedEndDateTime: null,
+        endDateTime: null,
+        routeId: null,
+        incidentId: null,
+        comment: null,
+        sessionOnRowers: [],
+        rowerIds: '',
       },
     ]);
   });
 
   it('rejects with the host\u2019s text after "SQL Error:" when the select fails, rather than answering no sessions', async () => {
-    bridge.on(sql('select', 'from "session" "DBSessions"'), fail('error returned from database: (code: 1) no such table: session'));
+    bridge.on(
+      sql('select', 'from "session" "DBSessions"'),
+      fail('error returned from database: (code: 1) no such table: session'),
+    );
     await expect(sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 })).rejects.toBe(
       'error returned from database: (code: 1) no such table: session',
     );
     expect(errors).toHaveBeenCalledWith('SQL Error:', 'error returned from database: (code: 1) no such table: session');
   });
 
-  it.each([['NOT_FOUND'], ['2024-03-17T25:00'], ['hier']])('reads a stored time %j that is not a date as none', async (text) => {
-    bridge.on(sql('select', 'from "session" "DBSessions"'), () => [
-      {
-        id: 's1', boat_id: 'b1', start_date_time: text, estimated_end_date_time: text,
-        route_id: null, end_date_time: text, incident_id: null, comment: null, sessionOnRowers: '[]',
-      },
-    ]);
-    const [row] = await sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 });
-    expect(row).toMatchObject({ startDateTime: null, estimatedEndDateTime: null, endDateTime: null });
-  });
+  it.each([['NOT_FOUND'], ['2024-03-17T25:00'], ['hier']])(
+    'reads a stored time %j that is not a date as none',
+    async (text) => {
+      bridge.on(sql('select', 'from "session" "DBSessions"'), () => [
+        {
+          id: 's1',
+          boat_id: 'b1',
+          start_date_time: text,
+          estimated_end_date_time: text,
+          route_id: null,
+          end_date_time: text,
+          incident_id: null,
+          comment: null,
+          sessionOnRowers: '[]',
+        },
+      ]);
+      const [row] = await sessionHistoryRepository.getSessions({ maxPageSize: 24, skip: 0 });
+      expect(row).toMatchObject({ startDateTime: null, estimatedEndDateTime: null, endDateTime: null });
+    },
+  );
 });
 
 describe('getTotalNumberOfSessions', () => {
@@ -108,20 +163,27 @@ describe('getTotalNumberOfSessions', () => {
     bridge.on(sql('select', 'COUNT(*)'), () => [{ count: 7 }]);
     await expect(sessionHistoryRepository.getTotalNumberOfSessions()).resolves.toBe(7);
     const { query, values } = lastSelect();
-    expect(String(query).trim().split(/\s*\n\s*/)).toEqual(['SELECT', 'COUNT(*) as count', 'FROM', 'session']);
+    expect(
+      String(query)
+        .trim()
+        .split(/\s*\n\s*/),
+    ).toEqual(['SELECT', 'COUNT(*) as count', 'FROM', 'session']);
     expect(values).toEqual([]);
     expect(log.mock.calls.some((c) => String(c[0]).startsWith('Query: '))).toBe(false);
   });
 
   it('rejects with the host text without an "SQL Error:" line', async () => {
     bridge.on(sql('select', 'COUNT(*)'), fail('database sqlite:main.db not loaded'));
-    await expect(sessionHistoryRepository.getTotalNumberOfSessions()).rejects.toBe('database sqlite:main.db not loaded');
+    await expect(sessionHistoryRepository.getTotalNumberOfSessions()).rejects.toBe(
+      'database sqlite:main.db not loaded',
+    );
     expect(errors.mock.calls.some((c) => c[0] === 'SQL Error:')).toBe(false);
   });
 });
 
 describe('removeSession', () => {
-  const deletes = () => bridge.calls.filter((c) => String(c.args.query).startsWith('delete')).map((c) => [c.args.query, c.args.values]);
+  const deletes = () =>
+    bridge.calls.filter((c) => String(c.args.query).startsWith('delete')).map((c) => [c.args.query, c.args.values]);
 
   it('deletes the session, then its rowers', async () => {
     await expect(sessionHistoryRepository.removeSession('s1')).resolves.toBeUndefined();
@@ -132,8 +194,13 @@ describe('removeSession', () => {
   });
 
   it('rejects with the host text of the first delete and does not send the second', async () => {
-    bridge.on(sql('execute', 'delete from "session" '), fail('error returned from database: (code: 5) database is locked'));
-    await expect(sessionHistoryRepository.removeSession('s1')).rejects.toBe('error returned from database: (code: 5) database is locked');
+    bridge.on(
+      sql('execute', 'delete from "session" '),
+      fail('error returned from database: (code: 5) database is locked'),
+    );
+    await expect(sessionHistoryRepository.removeSession('s1')).rejects.toBe(
+      'error returned from database: (code: 5) database is locked',
+    );
     expect(deletes()).toHaveLength(1);
   });
 

@@ -104,6 +104,8 @@ export const sessionHistoryRepository = {
   /** Deletes the session, then its rowers (normally already gone with it, by the cascade). */
   async removeSession(sessionId: string): Promise<void> {
     await runStatement('rejects', (qb) => qb.delete(DBSessions).where(eq(DBSessions.id, sessionId)));
-    await runStatement('rejects', (qb) => qb.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId)));
+    await runStatement('rejects', (qb) =>
+      qb.delete(DBSessionOnRowers).where(eq(DBSessionOnRowers.sessionId, sessionId)),
+    );
   },
 };

@@ -25,15 +25,16 @@ afterEach(() => {
 
 const selectBoat = (qb: QueryBuilder) =>
   qb.select({ id: DBSessions.id, boatId: DBSessions.boatId }).from(DBSessions).where(eq(DBSessions.id, 's1'));
-const deleteSession = (qb: QueryBuilder) =>
-  qb.delete(DBSessions).where(eq(DBSessions.id, 's1'));
+const deleteSession = (qb: QueryBuilder) => qb.delete(DBSessions).where(eq(DBSessions.id, 's1'));
 const queryLines = () => log.mock.calls.map(([line]) => String(line)).filter((line) => line.startsWith('Query: '));
 
 describe('runStatement', () => {
   it('answers the rows under the names the statement gives them, and logs the statement once', async () => {
     bridge.on(sql('select', 'from "session"'), () => [{ id: 's1', boat_id: 'b1' }]);
     expect(await runStatement('rejects', selectBoat)).toEqual([{ id: 's1', boatId: 'b1' }]);
-    expect(queryLines()).toEqual(['Query: select "id", "boat_id" from "session" where "session"."id" = ? -- params: ["s1"]']);
+    expect(queryLines()).toEqual([
+      'Query: select "id", "boat_id" from "session" where "session"."id" = ? -- params: ["s1"]',
+    ]);
   });
 
   it.each<[FailedSelect, string, (qb: QueryBuilder) => PromiseLike<unknown>, unknown]>([

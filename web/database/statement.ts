@@ -20,7 +20,10 @@ function builderOn(db: RawDatabase, failedSelect: FailedSelect): QueryBuilder {
  * the statement fails (a failed select only when `failedSelect` is 'rejects'), and with the load's failure, after
  * its toast, when the logbook cannot be opened.
  */
-export async function runStatement<T>(failedSelect: FailedSelect, build: (qb: QueryBuilder) => PromiseLike<T>): Promise<T> {
+export async function runStatement<T>(
+  failedSelect: FailedSelect,
+  build: (qb: QueryBuilder) => PromiseLike<T>,
+): Promise<T> {
   const { db } = await getDatabase();
   try {
     return await build(builderOn(db, failedSelect));

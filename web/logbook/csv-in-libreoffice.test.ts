@@ -26,21 +26,30 @@ async function readBackInLibreOffice(csv: string): Promise<Array<Array<{ text: s
   writeFileSync(file, csv);
   // A profile of its own: another soffice running on the machine must not take this conversion over.
   const profile = pathToFileURL(join(folder, 'profile')).href;
-  await run('soffice', [`-env:UserInstallation=${profile}`, '--headless', '--convert-to', 'fods', '--outdir', folder, file], {
-    timeout: 300_000,
-  });
+  await run(
+    'soffice',
+    [`-env:UserInstallation=${profile}`, '--headless', '--convert-to', 'fods', '--outdir', folder, file],
+    {
+      timeout: 300_000,
+    },
+  );
   const xml = readFileSync(join(folder, 'export.fods'), 'utf8');
   const unescape = (text: string) =>
-    text.replace(/&(apos|quot|lt|gt|amp);/g, (_m, name: string) => ({ apos: "'", quot: '"', lt: '<', gt: '>', amp: '&' })[name]!);
+    text.replace(
+      /&(apos|quot|lt|gt|amp);/g,
+      (_m, name: string) => ({ apos: "'", quot: '"', lt: '<', gt: '>', amp: '&' })[name]!,
+    );
   return [...xml.matchAll(/<table:table-row[^>]*>([\s\S]*?)<\/table:table-row>/g)].map(([, cells]) =>
-    [...cells.matchAll(/<table:table-cell([^>]*?)(?:\/>|>([\s\S]*?)<\/table:table-cell>)/g)].flatMap(([, attributes, content]) => {
-      const repeated = Number(/table:number-columns-repeated="(\d+)"/.exec(attributes)?.[1] ?? 1);
-      const cell = {
-        text: unescape((content ?? '').replace(/<[^>]+>/g, '').trim()),
-        formula: attributes.includes('table:formula'),
-      };
-      return Array.from({ length: Math.min(repeated, 64) }, () => cell);
-    }),
+    [...cells.matchAll(/<table:table-cell([^>]*?)(?:\/>|>([\s\S]*?)<\/table:table-cell>)/g)].flatMap(
+      ([, attributes, content]) => {
+        const repeated = Number(/table:number-columns-repeated="(\d+)"/.exec(attributes)?.[1] ?? 1);
+        const cell = {
+          text: unescape((content ?? '').replace(/<[^>]+>/g, '').trim()),
+          formula: attributes.includes('table:formula'),
+        };
+        return Array.from({ length: Math.min(repeated, 64) }, () => cell);
+      },
+    ),
   );
 }
 
@@ -58,7 +67,9 @@ describe('the CSV export in LibreOffice', () => {
       ['=A1,"b"', `'=A1,"b"`],
       ['Vent fort', 'Vent fort'],
     ];
-    const rows = typed.map(([comment], i) => row({ session_id: `s${i}`, comment, boat_name: i === 1 ? comment : 'Cygne' }));
+    const rows = typed.map(([comment], i) =>
+      row({ session_id: `s${i}`, comment, boat_name: i === 1 ? comment : 'Cygne' }),
+    );
     const sheet = await readBackInLibreOffice(toCsv(rows));
     expect(sheet.flat().filter((cell) => cell.formula)).toEqual([]);
     expect(sheet.slice(1).map((cells) => cells[4].text)).toEqual(typed.map(([, shown]) => shown));

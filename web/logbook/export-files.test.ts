@@ -9,7 +9,8 @@ const lookups: ExportLookups = {
   getBoatById: (id) => ({ b1: { id: 'b1', name: 'Cygne' }, b2: { id: 'b2', name: 'Héron' } })[id],
   getRouteById: (id) => (id === 'r1' ? { id: 'r1', name: 'Île aux oiseaux' } : undefined),
   getRowerById: (id) => (id.startsWith('ghost') ? undefined : { id, name: `Rameur ${id}` }),
-  getIncident: (id) => (id === 'i1' ? { id: 'i1', message: 'Coque rayée', sessionId: 's1', datetime: '', boatId: 'b1' } : undefined),
+  getIncident: (id) =>
+    id === 'i1' ? { id: 'i1', message: 'Coque rayée', sessionId: 's1', datetime: '', boatId: 'b1' } : undefined,
 };
 
 const session = (over: Partial<Parameters<typeof toSessionExportRow>[0]> = {}) =>
@@ -167,7 +168,10 @@ describe('spreadsheets', () => {
   });
 
   it('a date cell keeps the wall-clock reading on the days the clocks change', () => {
-    const row = session({ startDateTime: parseDateText('2024-03-31T03:05'), endDateTime: parseDateText('2024-10-27T02:30') });
+    const row = session({
+      startDateTime: parseDateText('2024-03-31T03:05'),
+      endDateTime: parseDateText('2024-10-27T02:30'),
+    });
     const cells = toSheet([row]).rows[1];
     expect(cells[1]).toEqual({ date: { year: 2024, month: 3, day: 31, hours: 3, minutes: 5 } });
     const ods = readOds(workbookBytes([row], 'ods'));

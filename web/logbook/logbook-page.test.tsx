@@ -119,7 +119,15 @@ describe('the session list', () => {
 
   it('shows each column: times, duration, boat, route, crew in club order, comment', async () => {
     seedSessions(host, [
-      { id: 'a', boat: 'b1', start: '2024-03-17T09:05', end: '2024-03-17T10:35', route: 'r1', rowers: ['rb', 'ra'], comment: 'Vent fort' },
+      {
+        id: 'a',
+        boat: 'b1',
+        start: '2024-03-17T09:05',
+        end: '2024-03-17T10:35',
+        route: 'r1',
+        rowers: ['rb', 'ra'],
+        comment: 'Vent fort',
+      },
       { id: 'b', boat: 'gone', start: '2024-03-16T09:00', end: '2024-03-17T10:00', route: 'lost' },
       { id: 'c', boat: 'b2', start: '2024-03-15T09:00', end: null, route: 'r2', comment: '' },
     ]);
@@ -154,7 +162,10 @@ describe('the session list', () => {
 
   it('a failed page select shows the error toast and lines with the host\u2019s text, not an empty logbook', async () => {
     seedSessions(host, manySessions(3));
-    host.failWhen((c) => c.cmd === 'plugin:sql|select' && sqlOf(c).includes('from "session" "DBSessions"'), 'disk I/O error');
+    host.failWhen(
+      (c) => c.cmd === 'plugin:sql|select' && sqlOf(c).includes('from "session" "DBSessions"'),
+      'disk I/O error',
+    );
     renderPage();
     expect(await screen.findByRole('alert')).toHaveTextContent('Erreur lors du chargement des sessions');
     expect(screen.getByRole('alert')).toHaveTextContent('disk I/O error');
@@ -194,7 +205,12 @@ describe('the session list', () => {
     renderPage();
     await waitFor(() => expect(sessionRows()).toHaveLength(24));
     // Hold back the answer for page 2 while page 3 loads and answers first.
-    const release = host.hold((c) => c.cmd === 'plugin:sql|select' && sqlOf(c).includes('offset') && (c.payload as { values: unknown[] }).values.includes(24));
+    const release = host.hold(
+      (c) =>
+        c.cmd === 'plugin:sql|select' &&
+        sqlOf(c).includes('offset') &&
+        (c.payload as { values: unknown[] }).values.includes(24),
+    );
     await user.click(nextButton());
     await user.click(nextButton());
     await waitFor(() => expect(pageLabel()).toBe('Page 3 sur 3'));
@@ -248,9 +264,13 @@ describe('deleting a session', () => {
     const selectsBefore = host.calls.filter((c) => c.cmd === 'plugin:sql|select').length;
     await user.click(within(sessionRows()[0]).getByRole('button', { name: 'Supprimer' }));
     await answerPassword(user, 'secret');
-    await waitFor(() => expect(error).toHaveBeenCalledWith('Erreur lors de la suppression de la session (database is locked)'));
+    await waitFor(() =>
+      expect(error).toHaveBeenCalledWith('Erreur lors de la suppression de la session (database is locked)'),
+    );
     expect(success).not.toHaveBeenCalled();
-    await waitFor(() => expect(host.calls.filter((c) => c.cmd === 'plugin:sql|select').length).toBeGreaterThan(selectsBefore + 1));
+    await waitFor(() =>
+      expect(host.calls.filter((c) => c.cmd === 'plugin:sql|select').length).toBeGreaterThan(selectsBefore + 1),
+    );
     expect(sessionRows()).toHaveLength(2);
   });
 
@@ -289,9 +309,21 @@ describe('the export entry', () => {
 describe('the incident list', () => {
   it('shows reports newest first, unknown boats and empty messages', async () => {
     const store = useIncidentStore.getState();
-    store.addIncident({ id: 'i1', message: 'Aviron cassé', sessionId: 's', datetime: '2024-03-17T08:00:00.000Z', boatId: 'b1' });
+    store.addIncident({
+      id: 'i1',
+      message: 'Aviron cassé',
+      sessionId: 's',
+      datetime: '2024-03-17T08:00:00.000Z',
+      boatId: 'b1',
+    });
     store.addIncident({ id: 'i2', message: '', sessionId: 's', datetime: '2024-03-18T08:00:00.000Z', boatId: 'gone' });
-    store.addIncident({ id: 'i3', message: 'Plus ancien', sessionId: 's', datetime: '2024-03-01T08:00:00.000Z', boatId: 'b1' });
+    store.addIncident({
+      id: 'i3',
+      message: 'Plus ancien',
+      sessionId: 's',
+      datetime: '2024-03-01T08:00:00.000Z',
+      boatId: 'b1',
+    });
     renderPage();
     const panel = screen.getByRole('region', { name: 'Historique des incidents' });
     const rows = within(panel).getAllByRole('listitem');

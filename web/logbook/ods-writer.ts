@@ -95,8 +95,8 @@ function odsContentXml(sheet: Sheet): Uint8Array {
   const out = new Utf8Sink();
   out.write(
     `<?xml version="1.0" encoding="UTF-8"?>\n<office:document-content ${ns} office:version="1.2">` +
-    automaticStyles +
-    `<office:body><office:spreadsheet><table:table table:name="${escapeXml(sheet.name)}">` +
+      automaticStyles +
+      `<office:body><office:spreadsheet><table:table table:name="${escapeXml(sheet.name)}">` +
       (width > 0 ? `<table:table-column table:number-columns-repeated="${width}"/>` : '<table:table-column/>'),
   );
   for (const row of sheet.rows) {

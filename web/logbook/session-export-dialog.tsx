@@ -59,9 +59,7 @@ export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }
   const SuccessText = () => (
     <>
       <p>Export réalisé avec succès</p>
-      <p>
-        &quot;{fileName}&quot; a été téléchargé dans votre dossier &quot;Téléchargements&quot;
-      </p>
+      <p>&quot;{fileName}&quot; a été téléchargé dans votre dossier &quot;Téléchargements&quot;</p>
     </>
   );
 

@@ -44,7 +44,11 @@ export function SessionHistoryList({ sessionsInTableList, loading, errorMessage,
       )}
       <ul>
         {sessionsInTableList.map((session) => (
-          <li key={session.id} className="relative flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100" data-session-id={session.id}>
+          <li
+            key={session.id}
+            className="relative flex gap-4 px-4 py-2 odd:bg-white even:bg-gray-100"
+            data-session-id={session.id}
+          >
             <div className="font-mono">
               <SessionTimeCell start={session.startDateTime} end={session.endDateTime} />
             </div>

@@ -60,6 +60,12 @@ export function writeFileToDownloads({ file, fileName }: { file: Uint8Array; fil
 }
 
 /** The text is sent as UTF-8 without byte-order mark. Resolves with the name written. */
-export function writeTextFileToDownloads({ content, fileName }: { content: string; fileName: string }): Promise<string> {
+export function writeTextFileToDownloads({
+  content,
+  fileName,
+}: {
+  content: string;
+  fileName: string;
+}): Promise<string> {
   return writeUnderFreeName('plugin:fs|write_text_file', new TextEncoder().encode(content), fileName);
 }

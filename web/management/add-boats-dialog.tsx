@@ -30,7 +30,11 @@ export function AddBoatsDialog() {
       addLabel="Ajouter le ou les bateaux"
       onAdd={addBoats}
     >
-      <LabeledSelect label="Importer en tant que" value={type} onChange={(event) => setType(event.target.value as BoatType)}>
+      <LabeledSelect
+        label="Importer en tant que"
+        value={type}
+        onChange={(event) => setType(event.target.value as BoatType)}
+      >
         {boatTypeLabels.map((row) => (
           <option key={row.type} value={row.type}>
             {row.label}

@@ -33,10 +33,18 @@ export function AddRowersDialog() {
       addLabel="Ajouter le ou les rameurs"
       onAdd={addRowers}
     >
-      <LabeledSelect label="Catégorie par défaut" value={defaultCategory} onChange={(event) => setDefaultCategory(event.target.value)}>
+      <LabeledSelect
+        label="Catégorie par défaut"
+        value={defaultCategory}
+        onChange={(event) => setDefaultCategory(event.target.value)}
+      >
         <CategoryOptions noneValue="" />
       </LabeledSelect>
-      <LabeledSelect label="Type par défaut" value={defaultType} onChange={(event) => setDefaultType(event.target.value)}>
+      <LabeledSelect
+        label="Type par défaut"
+        value={defaultType}
+        onChange={(event) => setDefaultType(event.target.value)}
+      >
         <TypeOptions noneValue="" />
       </LabeledSelect>
     </BulkAddDialog>

@@ -98,7 +98,9 @@ describe('BoatLevelForm', () => {
   });
 
   it('starts from the stored entry', () => {
-    boatLevelConfigStore.getState().upsertBoatLevelConfig('b1', { minimalRowerCategory: null, minimalRowerType: 'competitor' });
+    boatLevelConfigStore
+      .getState()
+      .upsertBoatLevelConfig('b1', { minimalRowerCategory: null, minimalRowerType: 'competitor' });
     render(<BoatLevelForm boatId="b1" />);
     expect(screen.getByLabelText('Catégorie de rameur minimale')).toHaveValue('null');
     expect(screen.getByLabelText('Type de rameur minimale')).toHaveValue('competitor');

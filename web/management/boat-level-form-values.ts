@@ -20,8 +20,13 @@ type BoatLevelChange =
 
 /** Both minima at none removes the boat's entry; otherwise the entry is written, none as null. */
 export function boatLevelChangeFromForm(values: BoatLevelFormValues): BoatLevelChange {
-  const category = values.minimalRowerCategory === NONE || values.minimalRowerCategory === '' ? null : values.minimalRowerCategory;
+  const category =
+    values.minimalRowerCategory === NONE || values.minimalRowerCategory === '' ? null : values.minimalRowerCategory;
   const type = values.minimalRowerType === NONE || values.minimalRowerType === '' ? null : values.minimalRowerType;
   if (category === null && type === null) return { kind: 'delete' };
-  return { kind: 'upsert', minimalRowerCategory: category as RowerCategory | null, minimalRowerType: type as RowerType | null };
+  return {
+    kind: 'upsert',
+    minimalRowerCategory: category as RowerCategory | null,
+    minimalRowerType: type as RowerType | null,
+  };
 }

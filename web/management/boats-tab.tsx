@@ -34,7 +34,9 @@ export function ToolbarToggleButton({
       onClick={onClick}
       className={mergeClassNames(
         'flex h-12 shrink-0 items-center justify-center gap-1 px-3',
-        isActive ? 'border border-dashed border-steel-blue-600 bg-steel-blue-100 hover:bg-steel-blue-200' : 'hover:bg-gray-100',
+        isActive
+          ? 'border border-dashed border-steel-blue-600 bg-steel-blue-100 hover:bg-steel-blue-200'
+          : 'hover:bg-gray-100',
       )}
     >
       {children}
@@ -70,7 +72,10 @@ async function archiveBoat(boat: Boat) {
 
 function BoatRow({ boat }: { boat: Boat }) {
   return (
-    <article aria-label={boat.name} className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200">
+    <article
+      aria-label={boat.name}
+      className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200"
+    >
       <span className="min-w-0 flex-1 truncate px-3" title={boat.name}>
         {boat.name}
       </span>

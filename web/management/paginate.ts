@@ -11,7 +11,10 @@ export function normalizePageSize(value: unknown): PageSize {
 }
 
 /** The items of page `currentPage` (1-based): fewer on the last page, none beyond it. */
-export function paginate<T>(items: readonly T[], { currentPage, pageSize }: { currentPage: number; pageSize: number }): T[] {
+export function paginate<T>(
+  items: readonly T[],
+  { currentPage, pageSize }: { currentPage: number; pageSize: number },
+): T[] {
   return items.slice((currentPage - 1) * pageSize, currentPage * pageSize);
 }
 

@@ -12,7 +12,10 @@ describe('the bulk edit writes only the fields the user chose', () => {
     [{ category: 'J16', type: UNCHANGED }, { category: 'J16' }],
     [{ category: UNCHANGED, type: 'competitor' }, { type: 'competitor' }],
     [{ category: NONE, type: UNCHANGED }, { category: undefined }],
-    [{ category: 'Senior', type: NONE }, { category: 'Senior', type: undefined }],
+    [
+      { category: 'Senior', type: NONE },
+      { category: 'Senior', type: undefined },
+    ],
   ])('%j gives %j', (values, changes) => {
     const result = bulkRowerChangesFromForm(values);
     expect(result).toEqual(changes);

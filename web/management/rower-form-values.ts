@@ -24,7 +24,8 @@ export function rowerFormDefaults(rower?: Partial<Rower>): RowerFormValues {
 
 export const bulkRowerFormDefaults: BulkRowerFormValues = { category: UNCHANGED, type: UNCHANGED };
 
-const fromSelect = <T extends string>(value: string): T | undefined => (value === NONE || value === '' ? undefined : (value as T));
+const fromSelect = <T extends string>(value: string): T | undefined =>
+  value === NONE || value === '' ? undefined : (value as T);
 
 /** The single edit: every field written, "none" giving an absent field. */
 export function rowerChangesFromForm(values: RowerFormValues): RowerChanges {

@@ -1,11 +1,6 @@
 import type { Rower } from '@/model/types';
 import { paginate } from './paginate';
-import {
-  getRowerCardBadge,
-  getRowerTypeBadgeLabel,
-  groupPageByCategory,
-  selectShownRowers,
-} from './rower-list';
+import { getRowerCardBadge, getRowerTypeBadgeLabel, groupPageByCategory, selectShownRowers } from './rower-list';
 
 const rower = (name: string, category?: Rower['category'], type?: Rower['type']): Rower => ({
   id: `${name}-${category ?? 'none'}-${type ?? 'none'}`,

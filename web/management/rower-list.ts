@@ -19,9 +19,7 @@ export function selectShownRowers(rowers: readonly Rower[], search: string): Row
   return rowers.filter((rower) => matchesSearch(rower.name, search)).sort(compareRowers);
 }
 
-type RowerListItem =
-  | { kind: 'header'; key: string; label: string }
-  | { kind: 'rower'; key: string; rower: Rower };
+type RowerListItem = { kind: 'header'; key: string; label: string } | { kind: 'rower'; key: string; rower: Rower };
 
 const noCategoryLabel = 'Sans catégorie';
 

@@ -77,7 +77,13 @@ describe('RowersTab', () => {
   });
 
   it('pages with the stored size and keeps a newly chosen one', async () => {
-    seed(Array.from({ length: 40 }, (_, i) => ({ id: `r${i}`, name: `R${String(i).padStart(2, '0')}`, category: 'Senior' })));
+    seed(
+      Array.from({ length: 40 }, (_, i) => ({
+        id: `r${i}`,
+        name: `R${String(i).padStart(2, '0')}`,
+        category: 'Senior',
+      })),
+    );
     localStorage.setItem(pageSizeStorageKey, '16');
     const user = renderTab();
     expect(screen.getByText('Page 1 sur 3')).toBeInTheDocument();
@@ -117,7 +123,9 @@ describe('RowersTab', () => {
   it('draws a rower whose stored type it does not know, without a badge', () => {
     seed([{ id: '1', name: 'Odd', type: 'coach' } as unknown as Rower, { id: '2', name: 'Cid', type: 'competitor' }]);
     renderTab();
-    expect(within(screen.getByRole('article', { name: 'Odd' })).queryByText(/Loisir|Compétiteur|Non renseigné/)).toBeNull();
+    expect(
+      within(screen.getByRole('article', { name: 'Odd' })).queryByText(/Loisir|Compétiteur|Non renseigné/),
+    ).toBeNull();
     expect(within(screen.getByRole('article', { name: 'Cid' })).getByText('Compétiteur')).toBeInTheDocument();
   });
 
@@ -195,7 +203,9 @@ describe('RowersTab', () => {
         club[2],
       ]);
       expect(screen.queryByRole('button', { name: 'Éditer la sélection' })).toBeNull();
-      expect(within(screen.getByRole('article', { name: 'Anne' })).getByRole('button', { name: 'Modifier' })).toBeInTheDocument();
+      expect(
+        within(screen.getByRole('article', { name: 'Anne' })).getByRole('button', { name: 'Modifier' }),
+      ).toBeInTheDocument();
     });
 
     it('clears a field whose select is set to none', async () => {

@@ -217,7 +217,10 @@ function RowerCard({
 }) {
   const badge = getRowerCardBadge(rower.type);
   return (
-    <article aria-label={rower.name} className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200">
+    <article
+      aria-label={rower.name}
+      className="flex h-12 items-center overflow-hidden rounded-md border border-gray-200"
+    >
       <div className="flex min-w-0 flex-1 items-center gap-2 px-3">
         <span className="min-w-0 truncate" title={rower.name}>
           {rower.name}

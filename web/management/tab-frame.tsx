@@ -27,7 +27,10 @@ export function SearchField({
 }) {
   return (
     <div className="relative min-w-0 flex-1">
-      <Search aria-hidden className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-gray-500" />
+      <Search
+        aria-hidden
+        className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-gray-500"
+      />
       <Input
         type="search"
         aria-label={placeholder}
@@ -43,9 +46,7 @@ export function SearchField({
 /** A group's header across its whole card grid, stuck to the top while its group scrolls under it. */
 export function GroupHeader({ label }: { label: string }) {
   return (
-    <h3 className="sticky top-0 z-10 col-span-full bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900">
-      {label}
-    </h3>
+    <h3 className="sticky top-0 z-10 col-span-full bg-gray-100 px-2 py-1 text-sm font-medium text-gray-900">{label}</h3>
   );
 }
 

@@ -34,7 +34,11 @@ export function resolveBoatTypeLevelConfig(
 ): BoatTypeLevelConfig {
   if (!type) return { alertFrom: 1, blockFrom: null };
   if (type === BoatType.OTHER) return { alertFrom: null, blockFrom: null };
-  return configs[type as BoatType] ?? { ...(defaultBoatTypeLevelConfigs[type as BoatType] ?? { alertFrom: null, blockFrom: null }) };
+  return (
+    configs[type as BoatType] ?? {
+      ...(defaultBoatTypeLevelConfigs[type as BoatType] ?? { alertFrom: null, blockFrom: null }),
+    }
+  );
 }
 
 interface BoatLevelRequirementInput {
@@ -91,7 +95,7 @@ const repairBoatConfigs: FieldRepair<BoatLevelConfig[]> = (stored, _initial, log
   return usable as BoatLevelConfig[];
 };
 
-const noneIfEmpty = <T,>(value: T | '' | null | undefined): T | null => (value ? value : null);
+const noneIfEmpty = <T>(value: T | '' | null | undefined): T | null => (value ? value : null);
 
 export function createBoatLevelConfigStore(storage?: () => Storage) {
   return createPersistedStore<BoatLevelConfigState>(
@@ -117,7 +121,8 @@ export function createBoatLevelConfigStore(storage?: () => Storage) {
             return { boatLevelConfigs: [...others, entry] };
           }
           const entry: BoatLevelConfig = { ...existing };
-          if ('minimalRowerCategory' in requirement) entry.minimalRowerCategory = noneIfEmpty(requirement.minimalRowerCategory);
+          if ('minimalRowerCategory' in requirement)
+            entry.minimalRowerCategory = noneIfEmpty(requirement.minimalRowerCategory);
           if ('minimalRowerType' in requirement) entry.minimalRowerType = noneIfEmpty(requirement.minimalRowerType);
           return { boatLevelConfigs: [...others, entry] };
         }),

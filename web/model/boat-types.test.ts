@@ -15,7 +15,12 @@ const boat = (name: string, type?: BoatType): Boat => (type ? { id: name, name, 
 
 describe('sortBoatsByType', () => {
   it('orders by type, typeless boats with OTHER, then by name', () => {
-    const boats = [boat('b', BoatType.OTHER), boat('a'), boat('z', BoatType.TWO_ROWERS_COXED), boat('y', BoatType.ONE_ROWER_COXLESS)];
+    const boats = [
+      boat('b', BoatType.OTHER),
+      boat('a'),
+      boat('z', BoatType.TWO_ROWERS_COXED),
+      boat('y', BoatType.ONE_ROWER_COXLESS),
+    ];
     const copy = [...boats];
     expect(sortBoatsByType(boats).map((b) => b.name)).toEqual(['y', 'z', 'a', 'b']);
     expect(boats).toEqual(copy);
@@ -23,7 +28,16 @@ describe('sortBoatsByType', () => {
 
   it('collates names the French way: accents beside their letter, case after', () => {
     const names = ['B', 'éa', 'a', 'eb', 'Ea', 'ea', '10', '9'];
-    expect(sortBoatsByType(names.map((n) => boat(n))).map((b) => b.name)).toEqual(['10', '9', 'a', 'B', 'ea', 'Ea', 'éa', 'eb']);
+    expect(sortBoatsByType(names.map((n) => boat(n))).map((b) => b.name)).toEqual([
+      '10',
+      '9',
+      'a',
+      'B',
+      'ea',
+      'Ea',
+      'éa',
+      'eb',
+    ]);
   });
 
   it('keeps the given order of boats equal in both keys, and leaves an empty list empty', () => {
@@ -63,7 +77,10 @@ describe('boat lists', () => {
 
   it('filters typed boats only, even for OTHER', () => {
     expect(filterBoatsByTypes(boats, [BoatType.OTHER]).map((b) => b.name)).toEqual(['o']);
-    expect(filterBoatsByTypes(boats, [BoatType.ONE_ROWER_COXLESS, BoatType.OTHER]).map((b) => b.name)).toEqual(['o', 's']);
+    expect(filterBoatsByTypes(boats, [BoatType.ONE_ROWER_COXLESS, BoatType.OTHER]).map((b) => b.name)).toEqual([
+      'o',
+      's',
+    ]);
     expect(getTypelessBoats(boats).map((b) => b.name)).toEqual(['t']);
   });
 

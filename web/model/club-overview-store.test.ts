@@ -14,7 +14,9 @@ describe('club overview store', () => {
     const [swift, hudson] = stored().state.clubOverview.boats;
     expect(swift).toEqual({ id: swift.id, name: 'Swift', isInMaintenance: false, type: 'OTHER' });
     expect(hudson.type).toBe('TWO_ROWERS_COXED');
-    expect(localStorage.getItem('clubOverview')).toContain(`{"id":"${swift.id}","name":"Swift","isInMaintenance":false,"type":"OTHER"}`);
+    expect(localStorage.getItem('clubOverview')).toContain(
+      `{"id":"${swift.id}","name":"Swift","isInMaintenance":false,"type":"OTHER"}`,
+    );
   });
 
   it('archives a boat: gone from the list, still found by id, archivedAt last', () => {
@@ -42,22 +44,34 @@ describe('club overview store', () => {
 
   it('toggles a maintenance flag that was absent to true', () => {
     const store = createClubOverviewStore();
-    store.getState().setClubOverview({ club: { password: '' }, boats: [{ id: 'b1', name: 'B' }], routes: [], rowers: [] });
+    store
+      .getState()
+      .setClubOverview({ club: { password: '' }, boats: [{ id: 'b1', name: 'B' }], routes: [], rowers: [] });
     store.getState().toggleBoatIsInMaintenance('b1');
     expect(store.getState().getBoatById('b1')?.isInMaintenance).toBe(true);
   });
 
   it('looks rowers up in the store order, without duplicates or unknown ids', () => {
     const store = createClubOverviewStore();
-    const rowers = [{ id: 'r1', name: 'A' }, { id: 'r2', name: 'B', archivedAt: '2024-01-01T00:00:00.000Z' }];
+    const rowers = [
+      { id: 'r1', name: 'A' },
+      { id: 'r2', name: 'B', archivedAt: '2024-01-01T00:00:00.000Z' },
+    ];
     store.getState().setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers });
-    expect(store.getState().getRowersById(['r2', 'x', 'r1', 'r2']).map((r) => r.id)).toEqual(['r1', 'r2']);
+    expect(
+      store
+        .getState()
+        .getRowersById(['r2', 'x', 'r1', 'r2'])
+        .map((r) => r.id),
+    ).toEqual(['r1', 'r2']);
   });
 
   it('overlays rower changes, a field given without value clearing it, and keeps unknown fields', () => {
     const store = createClubOverviewStore();
     const rower = { id: 'r1', name: 'A', category: RowerCategory.J14, type: RowerType.RECREATIONAL, note: 'kept' };
-    store.getState().setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers: [rower, { id: 'r2', name: 'B' }] });
+    store
+      .getState()
+      .setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers: [rower, { id: 'r2', name: 'B' }] });
     const untouched = store.getState().clubOverview.rowers[1];
     store.getState().updateRower('r1', { category: undefined, type: RowerType.COMPETITOR });
     expect(store.getState().getRowerById('r1')).toEqual({ id: 'r1', name: 'A', type: 'competitor', note: 'kept' });

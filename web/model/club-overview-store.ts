@@ -4,7 +4,15 @@ import { makeBoatId, makeDecimalId } from './ids';
 import { isBoatType } from './boat-types';
 import { createPersistedStore, isNamedRecord, isRecord, keepUsable, type FieldRepair } from './persisted-store';
 import { toIsoString } from './dates';
-import { BoatType, type Boat, type ClubOverview, type Route, type Rower, type RowerCategory, type RowerType } from './types';
+import {
+  BoatType,
+  type Boat,
+  type ClubOverview,
+  type Route,
+  type Rower,
+  type RowerCategory,
+  type RowerType,
+} from './types';
 
 interface ClubOverviewData {
   clubOverview: ClubOverview;
@@ -124,7 +132,8 @@ export function createClubOverviewStore(storage?: () => Storage) {
           })),
         updateBoatName: (id, name) => mapBoats(id, (b) => ({ ...b, name })),
         updateBoatType: (id, type) => mapBoats(id, (b) => ({ ...b, type })),
-        toggleBoatIsInMaintenance: (id) => mapBoats(id, (b) => ({ ...b, isInMaintenance: !(b.isInMaintenance ?? false) })),
+        toggleBoatIsInMaintenance: (id) =>
+          mapBoats(id, (b) => ({ ...b, isInMaintenance: !(b.isInMaintenance ?? false) })),
         archiveBoat: (id) => {
           const at = now();
           mapBoats(id, (b) => ({ ...b, archivedAt: at }));
@@ -144,14 +153,24 @@ export function createClubOverviewStore(storage?: () => Storage) {
             if (type) rower.type = type;
             return { ...o, rowers: [...o.rowers, rower] };
           }),
-        updateRower: (id, changes) => mapRowers((rowerId) => rowerId === id, (r) => overlay(r, changes)),
+        updateRower: (id, changes) =>
+          mapRowers(
+            (rowerId) => rowerId === id,
+            (r) => overlay(r, changes),
+          ),
         updateRowers: (ids, changes) => {
           const wanted = new Set(ids);
-          mapRowers((rowerId) => wanted.has(rowerId), (r) => overlay(r, changes));
+          mapRowers(
+            (rowerId) => wanted.has(rowerId),
+            (r) => overlay(r, changes),
+          );
         },
         archiveRower: (id) => {
           const at = now();
-          mapRowers((rowerId) => rowerId === id, (r) => ({ ...r, archivedAt: at }));
+          mapRowers(
+            (rowerId) => rowerId === id,
+            (r) => ({ ...r, archivedAt: at }),
+          );
         },
 
         reset: () => set({ clubOverview: initialClubOverview(), coachNote: '' }),

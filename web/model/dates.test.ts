@@ -55,13 +55,22 @@ describe('reading date texts (Europe/Paris)', () => {
     expect(Number.isNaN(date.getTime()) ? null : date.toISOString()).toBe(iso);
   });
 
-  it.each(['', 'abc', '2024-02-30', '2023-02-29', '2024-13-01', '2024-04-31', '2024-03-07T25:00', '2024-03-07T09:60', '07/03/2024', '2024-3-7', '2024-03-07T09'])(
-    '%j is no date',
-    (text) => {
-      expect(isValidDateText(text)).toBe(false);
-      expect(Number.isNaN(parseDateText(text).getTime())).toBe(true);
-    },
-  );
+  it.each([
+    '',
+    'abc',
+    '2024-02-30',
+    '2023-02-29',
+    '2024-13-01',
+    '2024-04-31',
+    '2024-03-07T25:00',
+    '2024-03-07T09:60',
+    '07/03/2024',
+    '2024-3-7',
+    '2024-03-07T09',
+  ])('%j is no date', (text) => {
+    expect(isValidDateText(text)).toBe(false);
+    expect(Number.isNaN(parseDateText(text).getTime())).toBe(true);
+  });
 });
 
 describe('writing dates (Europe/Paris)', () => {

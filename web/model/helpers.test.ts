@@ -8,7 +8,10 @@ import { mergeClassNames } from './class-names';
 
 describe('errors and results', () => {
   it('defaults the message to the code', () => {
-    for (const error of [new AppError({ code: 'BOAT_NOT_FOUND' }), new AppError({ code: 'BOAT_NOT_FOUND', message: '' })]) {
+    for (const error of [
+      new AppError({ code: 'BOAT_NOT_FOUND' }),
+      new AppError({ code: 'BOAT_NOT_FOUND', message: '' }),
+    ]) {
       expect(error).toBeInstanceOf(Error);
       expect(error.message).toBe('BOAT_NOT_FOUND');
       expect(error.details).toBeUndefined();
@@ -122,7 +125,9 @@ describe('text helpers', () => {
     );
   });
 
-  it('keeps the style sheet\'s background classes beside a background colour', () => {
-    expect(mergeClassNames('bg-gray-100 bg-pattern', 'bg-steel-blue-50', 'bg-radial-white')).toBe('bg-pattern bg-steel-blue-50 bg-radial-white');
+  it("keeps the style sheet's background classes beside a background colour", () => {
+    expect(mergeClassNames('bg-gray-100 bg-pattern', 'bg-steel-blue-50', 'bg-radial-white')).toBe(
+      'bg-pattern bg-steel-blue-50 bg-radial-white',
+    );
   });
 });

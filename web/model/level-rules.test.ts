@@ -30,19 +30,44 @@ describe('level scales', () => {
   });
 
   it('sorts categories highest first, none last', () => {
-    expect(['J10', 'Senior', undefined, 'J14'].sort(compareRowerCategories)).toEqual(['Senior', 'J14', 'J10', undefined]);
+    expect(['J10', 'Senior', undefined, 'J14'].sort(compareRowerCategories)).toEqual([
+      'Senior',
+      'J14',
+      'J10',
+      undefined,
+    ]);
   });
 });
 
 describe('rowerMeetsBoatLevel', () => {
   const rower = (category?: RowerCategory, type?: RowerType): Rower => ({ id: 'r', name: 'r', category, type });
   it.each([
-    ['J18 vs Senior', { minimalRowerCategory: RowerCategory.SENIOR, minimalRowerType: null }, rower(RowerCategory.J18), false],
-    ['Senior vs J18', { minimalRowerCategory: RowerCategory.J18, minimalRowerType: null }, rower(RowerCategory.SENIOR), true],
+    [
+      'J18 vs Senior',
+      { minimalRowerCategory: RowerCategory.SENIOR, minimalRowerType: null },
+      rower(RowerCategory.J18),
+      false,
+    ],
+    [
+      'Senior vs J18',
+      { minimalRowerCategory: RowerCategory.J18, minimalRowerType: null },
+      rower(RowerCategory.SENIOR),
+      true,
+    ],
     ['none vs nothing', { minimalRowerCategory: null, minimalRowerType: null }, rower(), true],
     ['J18 vs nothing', { minimalRowerCategory: null, minimalRowerType: null }, rower(RowerCategory.J18), true],
-    ['Senior recreational vs competitor', { minimalRowerCategory: null, minimalRowerType: RowerType.COMPETITOR }, rower(RowerCategory.SENIOR, RowerType.RECREATIONAL), false],
-    ['competitor without category vs competitor', { minimalRowerCategory: null, minimalRowerType: RowerType.COMPETITOR }, rower(undefined, RowerType.COMPETITOR), true],
+    [
+      'Senior recreational vs competitor',
+      { minimalRowerCategory: null, minimalRowerType: RowerType.COMPETITOR },
+      rower(RowerCategory.SENIOR, RowerType.RECREATIONAL),
+      false,
+    ],
+    [
+      'competitor without category vs competitor',
+      { minimalRowerCategory: null, minimalRowerType: RowerType.COMPETITOR },
+      rower(undefined, RowerType.COMPETITOR),
+      true,
+    ],
     ['no category vs J10', { minimalRowerCategory: RowerCategory.J10, minimalRowerType: null }, rower(), false],
   ])('%s', (_name, requirement, who, meets) => expect(rowerMeetsBoatLevel(requirement, who)).toBe(meets));
 });
@@ -55,7 +80,8 @@ describe('getRequiredQualifiedRowers', () => {
     [3, 9, 7],
     [2, undefined, 0],
   ])('blockFrom %s with %s seats needs %i', (blockFrom, seats, needed) =>
-    expect(getRequiredQualifiedRowers(blockFrom, seats)).toBe(needed));
+    expect(getRequiredQualifiedRowers(blockFrom, seats)).toBe(needed),
+  );
 });
 
 describe('resolveBoatTypeLevelConfig', () => {
@@ -88,7 +114,11 @@ describe('level settings store', () => {
   it('stores an empty category as null', () => {
     const store = createBoatLevelConfigStore();
     store.getState().upsertBoatLevelConfig('A', { minimalRowerCategory: '', minimalRowerType: RowerType.COMPETITOR });
-    expect(store.getState().getBoatLevelConfig('A')).toEqual({ boatId: 'A', minimalRowerCategory: null, minimalRowerType: 'competitor' });
+    expect(store.getState().getBoatLevelConfig('A')).toEqual({
+      boatId: 'A',
+      minimalRowerCategory: null,
+      minimalRowerType: 'competitor',
+    });
     store.getState().deleteBoatLevelConfig('A');
     expect(store.getState().getBoatLevelConfig('A')).toBeUndefined();
   });
@@ -101,17 +131,23 @@ describe('level settings store', () => {
     expect(Object.keys(map)).toEqual(Object.keys(defaultBoatTypeLevelConfigs));
     expect(map).toEqual({ ...defaultBoatTypeLevelConfigs, FOUR_ROWERS_COXED: { alertFrom: 2, blockFrom: 4 } });
     store.getState().resetBoatTypeLevelConfigs();
-    expect(stored()).toEqual({ boatTypeLevelConfigs: defaultBoatTypeLevelConfigs, boatLevelConfigs: [stored().boatLevelConfigs[0]] });
+    expect(stored()).toEqual({
+      boatTypeLevelConfigs: defaultBoatTypeLevelConfigs,
+      boatLevelConfigs: [stored().boatLevelConfigs[0]],
+    });
     store.getState().reset();
     expect(stored()).toEqual({ boatTypeLevelConfigs: defaultBoatTypeLevelConfigs, boatLevelConfigs: [] });
   });
 
-  it('restores a threshold map lacking a type, or holding a broken entry, with that type\'s default entry', () => {
+  it("restores a threshold map lacking a type, or holding a broken entry, with that type's default entry", () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     localStorage.setItem(
       'boatLevelConfigStore',
       JSON.stringify({
-        state: { boatTypeLevelConfigs: { EIGHT_ROWERS_COXED: { alertFrom: 3, blockFrom: 5 }, ONE_ROWER_COXLESS: null }, boatLevelConfigs: null },
+        state: {
+          boatTypeLevelConfigs: { EIGHT_ROWERS_COXED: { alertFrom: 3, blockFrom: 5 }, ONE_ROWER_COXLESS: null },
+          boatLevelConfigs: null,
+        },
         version: 0,
       }),
     );

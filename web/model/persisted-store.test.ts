@@ -6,7 +6,8 @@ import { createIncidentStore } from './incident-store';
 import { createBoatLevelConfigStore } from './boat-level-config-store';
 import { unreadableKey } from './persisted-store';
 
-const freshClub = '{"state":{"clubOverview":{"club":{"password":""},"boats":[],"routes":[],"rowers":[]},"coachNote":""},"version":0}';
+const freshClub =
+  '{"state":{"clubOverview":{"club":{"password":""},"boats":[],"routes":[],"rowers":[]},"coachNote":""},"version":0}';
 const storedClub = { club: { password: 'ab' }, boats: [{ id: 'boat-1', name: 'Swift' }], routes: [], rowers: [] };
 
 afterEach(() => vi.restoreAllMocks());
@@ -56,7 +57,9 @@ describe('restoring the club overview store', () => {
 
   it('does not use a state of another version and overwrites it at once', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { state, stored } = restore(JSON.stringify({ state: { clubOverview: storedClub, coachNote: 'x' }, version: 1 }));
+    const { state, stored } = restore(
+      JSON.stringify({ state: { clubOverview: storedClub, coachNote: 'x' }, version: 1 }),
+    );
     expect(state.clubOverview.boats).toEqual([]);
     expect(stored).toBe(freshClub);
     expect(error).toHaveBeenCalled();
@@ -79,19 +82,38 @@ describe('restoring the club overview store', () => {
   });
 
   it.each([
-    ['clubOverview null', { clubOverview: null, coachNote: 'n' }, { club: { password: '' }, boats: [], routes: [], rowers: [] }],
-    ['clubOverview a list', { clubOverview: [], coachNote: 'n' }, { club: { password: '' }, boats: [], routes: [], rowers: [] }],
+    [
+      'clubOverview null',
+      { clubOverview: null, coachNote: 'n' },
+      { club: { password: '' }, boats: [], routes: [], rowers: [] },
+    ],
+    [
+      'clubOverview a list',
+      { clubOverview: [], coachNote: 'n' },
+      { club: { password: '' }, boats: [], routes: [], rowers: [] },
+    ],
     ['boats null', { clubOverview: { ...storedClub, boats: null }, coachNote: 'n' }, { ...storedClub, boats: [] }],
     ['rowers a record', { clubOverview: { ...storedClub, rowers: {} }, coachNote: 'n' }, { ...storedClub, rowers: [] }],
-    ['club missing', { clubOverview: { boats: [], routes: [], rowers: [] }, coachNote: 'n' }, { club: { password: '' }, boats: [], routes: [], rowers: [] }],
-    ['a boat that is null', { clubOverview: { ...storedClub, boats: [null, storedClub.boats[0]] }, coachNote: 'n' }, storedClub],
+    [
+      'club missing',
+      { clubOverview: { boats: [], routes: [], rowers: [] }, coachNote: 'n' },
+      { club: { password: '' }, boats: [], routes: [], rowers: [] },
+    ],
+    [
+      'a boat that is null',
+      { clubOverview: { ...storedClub, boats: [null, storedClub.boats[0]] }, coachNote: 'n' },
+      storedClub,
+    ],
     [
       'entries whose id or name is not a text',
       {
         clubOverview: {
           ...storedClub,
           boats: [{ id: 'b0', name: null }, storedClub.boats[0], { id: 7, name: 'Seven' }],
-          rowers: [{ id: 'r1', name: 42 }, { id: 'r2', name: 'Ann', category: 'J18' }],
+          rowers: [
+            { id: 'r1', name: 42 },
+            { id: 'r2', name: 'Ann', category: 'J18' },
+          ],
           routes: [{ name: 'Lac' }, { id: 'route-1', name: 'Lac' }],
         },
         coachNote: 'n',
@@ -100,7 +122,13 @@ describe('restoring the club overview store', () => {
     ],
     [
       'a boat of an unknown type',
-      { clubOverview: { ...storedClub, boats: [{ id: 'b4', name: '400', type: 'FOUR_ROWERS', isInMaintenance: false }] }, coachNote: 'n' },
+      {
+        clubOverview: {
+          ...storedClub,
+          boats: [{ id: 'b4', name: '400', type: 'FOUR_ROWERS', isInMaintenance: false }],
+        },
+        coachNote: 'n',
+      },
       { ...storedClub, boats: [{ id: 'b4', name: '400', isInMaintenance: false }] },
     ],
   ])('falls back per field when the stored %s, and logs it', (_name, state, club) => {
@@ -152,7 +180,10 @@ describe('restoring the other stores', () => {
     };
     localStorage.setItem(
       'sessions',
-      JSON.stringify({ state: { session: [good, { id: 's2' }, null, { boat: { id: 'b' } }, { id: 's3', boat: { id: 4 } }] }, version: 0 }),
+      JSON.stringify({
+        state: { session: [good, { id: 's2' }, null, { boat: { id: 'b' } }, { id: 's3', boat: { id: 4 } }] },
+        version: 0,
+      }),
     );
     const store = createSessionStore();
     expect(store.getState().session).toEqual([good]);
@@ -160,7 +191,11 @@ describe('restoring the other stores', () => {
   });
 
   it.each([
-    ['a crew holding null and a rower named 42', { rowers: [null, { id: 'r1', name: 42 }, { id: 'r2', name: 'Ann' }] }, { rowers: [{ id: 'r2', name: 'Ann' }] }],
+    [
+      'a crew holding null and a rower named 42',
+      { rowers: [null, { id: 'r1', name: 42 }, { id: 'r2', name: 'Ann' }] },
+      { rowers: [{ id: 'r2', name: 'Ann' }] },
+    ],
     ['a crew that is not a list', { rowers: 'Ann' }, { rowers: [] }],
     ['an estimated end "bientôt"', { estimatedEndDateTime: 'bientôt' }, {}],
     ['a start that is not a date', { startDateTime: 'hier' }, { startDateTime: '' }],
@@ -190,7 +225,10 @@ describe('restoring the other stores', () => {
   it('drops stored incidents that are not records, so the lists of incidents still read the rest', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const good = { id: 'i1', message: 'm', sessionId: 's', datetime: '2024-03-07T10:00:00.000Z', boatId: 'b' };
-    localStorage.setItem('incidents', JSON.stringify({ state: { incidents: [null, good, 'x', 3, [], { id: 5 }] }, version: 0 }));
+    localStorage.setItem(
+      'incidents',
+      JSON.stringify({ state: { incidents: [null, good, 'x', 3, [], { id: 5 }] }, version: 0 }),
+    );
     const store = createIncidentStore();
     expect(store.getState().getIncidents()).toEqual([good]);
     expect(store.getState().getIncidentsByBoatId('b')).toEqual([good]);

@@ -54,7 +54,12 @@ export const isNamedRecord = (value: unknown): value is Record<string, unknown> 
   isRecord(value) && typeof value.id === 'string' && typeof value.name === 'string';
 
 /** The entries `usable` accepts, in their order; `log` says how many were dropped. */
-export function keepUsable<E>(list: readonly unknown[], usable: (entry: unknown) => entry is E, log: (problem: string) => void, what: string): E[] {
+export function keepUsable<E>(
+  list: readonly unknown[],
+  usable: (entry: unknown) => entry is E,
+  log: (problem: string) => void,
+  what: string,
+): E[] {
   const kept = list.filter(usable);
   if (kept.length !== list.length) log(`dropping ${list.length - kept.length} ${what}.`);
   return kept;
@@ -109,7 +114,9 @@ function mergeRestoredState<T extends object>(
         next[key] = read;
         continue;
       }
-      console.warn(`Stored field "${key}" of "${name}" has the wrong shape (${JSON.stringify(value)}); using its initial value.`);
+      console.warn(
+        `Stored field "${key}" of "${name}" has the wrong shape (${JSON.stringify(value)}); using its initial value.`,
+      );
       continue;
     }
     const repair = (repairs as Record<string, FieldRepair<unknown> | undefined>)[key];

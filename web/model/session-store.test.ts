@@ -38,7 +38,13 @@ describe('session store', () => {
 });
 
 describe('incident store', () => {
-  const incident = (id: string, datetime: string): Incident => ({ id, message: 'm', sessionId: 's', datetime, boatId: 'b' });
+  const incident = (id: string, datetime: string): Incident => ({
+    id,
+    message: 'm',
+    sessionId: 's',
+    datetime,
+    boatId: 'b',
+  });
 
   it('answers a new list latest first and never reorders its own list', () => {
     const store = createIncidentStore();
@@ -50,15 +56,28 @@ describe('incident store', () => {
     expect(sorted.map((i) => i.id)).toEqual(['ten', 'nine']);
     expect(sorted).not.toBe(own);
     expect(store.getState().incidents.map((i) => i.id)).toEqual(['nine', 'ten']);
-    expect(store.getState().getIncidentsByBoatId('b').map((i) => i.id)).toEqual(['nine', 'ten']);
-    expect(JSON.parse(localStorage.getItem('incidents')!).state.incidents.map((i: Incident) => i.id)).toEqual(['nine', 'ten']);
+    expect(
+      store
+        .getState()
+        .getIncidentsByBoatId('b')
+        .map((i) => i.id),
+    ).toEqual(['nine', 'ten']);
+    expect(JSON.parse(localStorage.getItem('incidents')!).state.incidents.map((i: Incident) => i.id)).toEqual([
+      'nine',
+      'ten',
+    ]);
   });
 
   it('keeps the store order for equal instants', () => {
     const store = createIncidentStore();
     store.getState().addIncident(incident('a', '2024-03-07T10:00:00.000Z'));
     store.getState().addIncident(incident('b', '2024-03-07T11:00:00.000+01:00'));
-    expect(store.getState().getIncidents().map((i) => i.id)).toEqual(['b', 'a']);
+    expect(
+      store
+        .getState()
+        .getIncidents()
+        .map((i) => i.id),
+    ).toEqual(['b', 'a']);
     expect(store.getState().getIncident('a')?.id).toBe('a');
   });
 });

@@ -32,7 +32,10 @@ const isSessionEntry = (value: unknown): value is Record<string, unknown> & { bo
  * are not rowers are dropped, a route that is not one is none, and times that do not read as dates are unknown
  * (an empty start, no estimated end).
  */
-function repairSession(stored: Record<string, unknown> & { boat: Record<string, unknown> }, log: (problem: string) => void): Session {
+function repairSession(
+  stored: Record<string, unknown> & { boat: Record<string, unknown> },
+  log: (problem: string) => void,
+): Session {
   const session: Record<string, unknown> = { ...stored };
   const id = stored.id as string;
   if (typeof stored.boat.name !== 'string') session.boat = { ...stored.boat, name: '' };

@@ -96,7 +96,11 @@ describe('BoathousePage', () => {
     expect(within(section(available(), '2x / 2-')).getByText('Double')).toBeInTheDocument();
     expect(within(section(available(), '4x / 4- / 4+')).getByText('Quatre')).toBeInTheDocument();
     const other = section(available(), 'Autre / Non classé');
-    expect(within(other).getAllByRole('listitem').map((li) => li.textContent)).toEqual(['paddle', 'Kayak', 'Aaa yole']);
+    expect(
+      within(other)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual(['paddle', 'Kayak', 'Aaa yole']);
     expect(within(other).getByRole('heading').textContent).toBe('Autre / Non classé3');
   });
 
@@ -113,7 +117,11 @@ describe('BoathousePage', () => {
     await user.type(within(available()).getByLabelText('Rechercher :'), search);
     const s = section(available(), label);
     expect(within(s).getByRole('heading').textContent).toBe(`${label}${count}`);
-    expect(within(s).queryAllByRole('listitem').map((li) => li.textContent)).toEqual(names);
+    expect(
+      within(s)
+        .queryAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual(names);
     if (names.length === 0) {
       expect(within(s).getByText(`Aucun bateau à afficher pour la recherche "${search}"`)).toBeInTheDocument();
     }
@@ -151,15 +159,20 @@ describe('BoathousePage', () => {
 
   it('shows the level badges of an available boat', () => {
     seed();
-    boatLevelConfigStore.getState().upsertBoatLevelConfig('b-skiff', { minimalRowerCategory: 'Senior', minimalRowerType: null });
+    boatLevelConfigStore
+      .getState()
+      .upsertBoatLevelConfig('b-skiff', { minimalRowerCategory: 'Senior', minimalRowerType: null });
     boatLevelConfigStore.getState().upsertBoatLevelConfig('b-double', {
       minimalRowerCategory: 'J16',
       minimalRowerType: 'competitor',
     });
     render(<BoathousePage />);
     const badges = (name: string) =>
-      Array.from(within(available()).getByRole('button', { name: new RegExp(`^${name}`) }).querySelectorAll('.rounded-full'))
-        .map((badge) => badge.textContent);
+      Array.from(
+        within(available())
+          .getByRole('button', { name: new RegExp(`^${name}`) })
+          .querySelectorAll('.rounded-full'),
+      ).map((badge) => badge.textContent);
     expect(badges('Skiff')).toEqual(['Senior']);
     expect(badges('Double')).toEqual(['Bateau de compétition', 'À partir de J16']);
     expect(badges('Quatre')).toEqual([]);
@@ -201,7 +214,12 @@ describe('the start dialog', () => {
     return { user, dialog: screen.getByRole('dialog', { name: 'Commencer une sortie' }) };
   };
 
-  const chooseRower = async (user: ReturnType<typeof userEvent.setup>, dialog: HTMLElement, typed: string, label: string) => {
+  const chooseRower = async (
+    user: ReturnType<typeof userEvent.setup>,
+    dialog: HTMLElement,
+    typed: string,
+    label: string,
+  ) => {
     await user.type(within(dialog).getByLabelText('Rameurs'), typed);
     await user.click(await within(dialog).findByText(label, { selector: '[id*="option"]' }));
   };
@@ -294,8 +312,12 @@ describe('the start dialog', () => {
 
   it('offers only to correct a level block, and a correction goes back to the filled form', async () => {
     seed();
-    boatLevelConfigStore.getState().upsertBoatLevelConfig('b-skiff', { minimalRowerCategory: 'Senior', minimalRowerType: null });
-    boatLevelConfigStore.getState().updateBoatTypeLevelConfigs(BoatType.ONE_ROWER_COXLESS, { alertFrom: 1, blockFrom: 1 });
+    boatLevelConfigStore
+      .getState()
+      .upsertBoatLevelConfig('b-skiff', { minimalRowerCategory: 'Senior', minimalRowerType: null });
+    boatLevelConfigStore
+      .getState()
+      .updateBoatTypeLevelConfigs(BoatType.ONE_ROWER_COXLESS, { alertFrom: 1, blockFrom: 1 });
     render(<BoathousePage />);
     const { user, dialog } = await openStart('Skiff');
     expect(within(dialog).getByText(/Il est nécessaire de sélectionner au moins 1 rameur\(s\)/)).toBeInTheDocument();
@@ -337,7 +359,9 @@ describe('the start dialog', () => {
     const { user, dialog } = await openStart('Kayak');
     await chooseRower(user, dialog, 'ali', 'Alice (Senior - Compétiteur)');
     // The boat leaves the club while the form is open.
-    act(() => useClubOverviewStore.getState().setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers }));
+    act(() =>
+      useClubOverviewStore.getState().setClubOverview({ club: { password: '' }, boats: [], routes: [], rowers }),
+    );
     await user.click(within(dialog).getByRole('button', { name: 'Commencer la sortie' }));
     expect(await within(dialog).findByRole('alert')).toHaveTextContent(/^BOAT_NOT_FOUND: BOAT_NOT_FOUND$/);
     expect(within(dialog).getByText('Alice (Senior - Compétiteur)')).toBeInTheDocument();
@@ -369,12 +393,17 @@ describe('the start dialog', () => {
     const { dialog } = await openStart('Bateau X');
     const line = within(dialog).queryByText(/^Il est nécessaire de sélectionner au moins/);
     if (hint === null) expect(line).not.toBeInTheDocument();
-    else expect(line).toHaveTextContent(`Il est nécessaire de sélectionner au moins 3 rameur(s) ayant au moins les niveaux requis pour ce bateau.`);
+    else
+      expect(line).toHaveTextContent(
+        `Il est nécessaire de sélectionner au moins 3 rameur(s) ayant au moins les niveaux requis pour ce bateau.`,
+      );
   });
 
   it('shows the level scales of a boat with only a minimal type, its category at "Aucun"', async () => {
     seed();
-    boatLevelConfigStore.getState().upsertBoatLevelConfig('b-quatre', { minimalRowerCategory: null, minimalRowerType: 'competitor' });
+    boatLevelConfigStore
+      .getState()
+      .upsertBoatLevelConfig('b-quatre', { minimalRowerCategory: null, minimalRowerType: 'competitor' });
     render(<BoathousePage />);
     const { user, dialog } = await openStart('Quatre');
     expect(within(dialog).getByRole('option', { name: 'Quatre (Compétiteur)' })).toBeInTheDocument();

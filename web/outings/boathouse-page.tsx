@@ -120,7 +120,9 @@ export function InSessionBoatRow({
             {end && `Retour prévu ${formatReturnTime(end)}`}
           </span>
         </span>
-        <span className="break-words text-xs text-gray-500">{sessionRelated.rowers.map((rower) => rower.name).join(', ')}</span>
+        <span className="break-words text-xs text-gray-500">
+          {sessionRelated.rowers.map((rower) => rower.name).join(', ')}
+        </span>
       </button>
     </li>
   );
@@ -165,7 +167,9 @@ export function AvailableBoatRow({ boat, onBoatRowClick }: { boat: Boat; onBoatR
 }
 
 export function BoatRow({ boat, onBoatRowClick }: { boat: Boat; onBoatRowClick: (boat: Boat) => void }) {
-  const sessionRelated = useSessionStore((s) => s.session.find((session) => session.boat.id === boat.id && isOngoing(session)));
+  const sessionRelated = useSessionStore((s) =>
+    s.session.find((session) => session.boat.id === boat.id && isOngoing(session)),
+  );
   if (sessionRelated) return <InSessionBoatRow boat={boat} sessionRelated={sessionRelated} onClick={onBoatRowClick} />;
   if (boat.isInMaintenance) return <MaintenanceBoatRow boat={boat} />;
   return <AvailableBoatRow boat={boat} onBoatRowClick={onBoatRowClick} />;
@@ -243,7 +247,10 @@ export function BoatPanelFrame({
 }) {
   const searchId = `search-${label.replace(/\W+/g, '-')}`;
   return (
-    <section aria-label={label} className="flex min-h-0 min-w-0 flex-1 flex-col overflow-hidden rounded border bg-white">
+    <section
+      aria-label={label}
+      className="flex min-h-0 min-w-0 flex-1 flex-col overflow-hidden rounded border bg-white"
+    >
       {/* One line in both panels, whatever the width: the search field gives way first, down to 6rem
           (the 7rem are that and the gap), then the title. */}
       <header className="flex flex-row items-center justify-between gap-4 bg-steel-blue-800 px-4 py-2 text-white">

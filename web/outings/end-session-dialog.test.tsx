@@ -74,7 +74,10 @@ describe('EndSessionDialog', () => {
     expect(await screen.findByText('La fin de la sortie a bien été enregistrée')).toBeInTheDocument();
     expect(setIsOpen).toHaveBeenCalledWith(false);
     expect(save).toHaveBeenCalledTimes(1);
-    expect(save.mock.calls[0][0][0]).toMatchObject({ comment: 'au départ', endDateTime: new Date(2024, 2, 17, 10, 42).toISOString() });
+    expect(save.mock.calls[0][0][0]).toMatchObject({
+      comment: 'au départ',
+      endDateTime: new Date(2024, 2, 17, 10, 42).toISOString(),
+    });
     expect(useSessionStore.getState().session).toEqual([]);
   });
 
@@ -83,11 +86,15 @@ describe('EndSessionDialog', () => {
     const { user, dialog } = renderDialog();
     await user.type(endField(dialog), '2024-03-17T08:59');
     await user.click(submit(dialog));
-    expect(await within(dialog).findByText('La date de fin doit être postérieure à la date de début')).toBeInTheDocument();
+    expect(
+      await within(dialog).findByText('La date de fin doit être postérieure à la date de début'),
+    ).toBeInTheDocument();
     expect(save).not.toHaveBeenCalled();
     await user.clear(endField(dialog));
     await user.type(endField(dialog), '2024-03-17T09:30');
-    expect(within(dialog).queryByText('La date de fin doit être postérieure à la date de début')).not.toBeInTheDocument();
+    expect(
+      within(dialog).queryByText('La date de fin doit être postérieure à la date de début'),
+    ).not.toBeInTheDocument();
   });
 
   it('stores the typed incident, and none once the box is unticked again', async () => {
@@ -174,7 +181,10 @@ describe('EndSessionDialog', () => {
     // Beside the modal dialog, which turns the page's pointer events off; it repeats the first's ids,
     // so its field is found by name.
     const beside = userEvent.setup({ pointerEventsCheck: 0 });
-    await beside.type(other.container.querySelector<HTMLInputElement>('input[name="endDateTime"]')!, '2024-03-17T11:00');
+    await beside.type(
+      other.container.querySelector<HTMLInputElement>('input[name="endDateTime"]')!,
+      '2024-03-17T11:00',
+    );
     await beside.click(within(other.container).getByRole('button', { name: 'Terminer la sortie' }));
     expect(save).toHaveBeenCalledTimes(1);
 

@@ -58,8 +58,7 @@ const undo = (): EndSessionUndo => ({
   },
 });
 
-const useCase = () =>
-  new EndSessionUseCase(useSessionStore.getState(), logbook, useIncidentStore.getState(), undo());
+const useCase = () => new EndSessionUseCase(useSessionStore.getState(), logbook, useIncidentStore.getState(), undo());
 
 beforeEach(() => {
   logbook = new FakeLogbook();
@@ -114,7 +113,13 @@ describe('EndSessionUseCase', () => {
     const [[saved]] = logbook.saved;
     expect(saved.incidentId).toMatch(/^incident-[0-9a-f-]{36}$/);
     expect(useIncidentStore.getState().incidents).toEqual([
-      { id: saved.incidentId, message: stored, sessionId: session.id, datetime: '2024-03-17T09:15:00.000Z', boatId: 'boat-1' },
+      {
+        id: saved.incidentId,
+        message: stored,
+        sessionId: session.id,
+        datetime: '2024-03-17T09:15:00.000Z',
+        boatId: 'boat-1',
+      },
     ]);
   });
 
@@ -211,7 +216,9 @@ describe('EndSessionUseCase over the real repository, with the host bridge faked
     );
 
   const inserts = () =>
-    bridge.calls.filter((c) => c.cmd === 'plugin:sql|execute' && String(c.args.query).startsWith('insert into "session'));
+    bridge.calls.filter(
+      (c) => c.cmd === 'plugin:sql|execute' && String(c.args.query).startsWith('insert into "session'),
+    );
 
   it('sends the session row and its rowers, the incident id in the row', async () => {
     const session = startSession({ route: null });
@@ -235,7 +242,10 @@ describe('EndSessionUseCase over the real repository, with the host bridge faked
 
   it('answers FAILED_TO_SAVE_SESSION and keeps everything when the host refuses the row', async () => {
     const session = startSession();
-    bridge.on(sql('execute', 'insert into "session"'), fail('error returned from database: (code: 1) no such table: session'));
+    bridge.on(
+      sql('execute', 'insert into "session"'),
+      fail('error returned from database: (code: 1) no such table: session'),
+    );
     const [error] = await realUseCase().execute(end(session, { incident: { checked: true } }));
     expect(error?.code).toBe('FAILED_TO_SAVE_SESSION');
     expect(inserts()).toHaveLength(1);
@@ -265,7 +275,12 @@ describe('EndSessionUseCase over a real SQLite logbook', () => {
   afterEach(() => host.remove());
 
   const liveUseCase = () =>
-    new EndSessionUseCase(useSessionStore.getState(), new SessionDatabaseRepository(), useIncidentStore.getState(), storesUndo);
+    new EndSessionUseCase(
+      useSessionStore.getState(),
+      new SessionDatabaseRepository(),
+      useIncidentStore.getState(),
+      storesUndo,
+    );
 
   it.each([
     ['whose answer was lost', ['rower-b', 'rower-a']],
@@ -273,7 +288,15 @@ describe('EndSessionUseCase over a real SQLite logbook', () => {
   ])('ends a session already written by an earlier end %s: one row, as typed now', async (_case, earlierRowers) => {
     const session = startSession();
     const [earlier] = await new SessionDatabaseRepository().saveSessions([
-      { id: session.id, boatId: 'boat-1', startDateTime: session.startDateTime, endDateTime: '2024-03-17T10:00', comment: 'avant', incidentId: 'incident-old', rowerIds: earlierRowers },
+      {
+        id: session.id,
+        boatId: 'boat-1',
+        startDateTime: session.startDateTime,
+        endDateTime: '2024-03-17T10:00',
+        comment: 'avant',
+        incidentId: 'incident-old',
+        rowerIds: earlierRowers,
+      },
     ]);
     expect(earlier).toBeNull();
 
@@ -285,7 +308,10 @@ describe('EndSessionUseCase over a real SQLite logbook', () => {
     expect(host.sql('SELECT id, end_date_time, comment, incident_id FROM session')).toEqual([
       { id: session.id, end_date_time: '2024-03-17T10:15', comment: 'retour', incident_id: incident.id },
     ]);
-    expect(host.sql('SELECT rower_id FROM session_rowers ORDER BY rower_id')).toEqual([{ rower_id: 'rower-a' }, { rower_id: 'rower-b' }]);
+    expect(host.sql('SELECT rower_id FROM session_rowers ORDER BY rower_id')).toEqual([
+      { rower_id: 'rower-a' },
+      { rower_id: 'rower-b' },
+    ]);
   });
 
   it('ends a session whose start is not a date (damaged storage) as an unknown start', async () => {
@@ -299,13 +325,36 @@ describe('EndSessionUseCase over a real SQLite logbook', () => {
 
   // Paris, 27 October 2024: 03:00 summer time is 02:00 winter time, so 02:00 to 02:59 happen twice.
   it.each([
-    ['a 02:10 end after a 02:30 start in the first 02 hour: the repeated 02:10', '2024-10-27T00:30:00.000Z', '2024-10-27T02:10', '2024-10-27T01:10:00.000Z'],
-    ['a 02:10 end after a 01:50 start: the first 02:10', '2024-10-26T23:50:00.000Z', '2024-10-27T02:10', '2024-10-27T00:10:00.000Z'],
-    ['a 02:40 end after a 02:30 start in the first 02 hour: the first 02:40', '2024-10-27T00:30:00.000Z', '2024-10-27T02:40', '2024-10-27T00:40:00.000Z'],
-    ['a 03:05 end after a 02:30 start in the repeated hour', '2024-10-27T01:30:00.000Z', '2024-10-27T03:05', '2024-10-27T02:05:00.000Z'],
+    [
+      'a 02:10 end after a 02:30 start in the first 02 hour: the repeated 02:10',
+      '2024-10-27T00:30:00.000Z',
+      '2024-10-27T02:10',
+      '2024-10-27T01:10:00.000Z',
+    ],
+    [
+      'a 02:10 end after a 01:50 start: the first 02:10',
+      '2024-10-26T23:50:00.000Z',
+      '2024-10-27T02:10',
+      '2024-10-27T00:10:00.000Z',
+    ],
+    [
+      'a 02:40 end after a 02:30 start in the first 02 hour: the first 02:40',
+      '2024-10-27T00:30:00.000Z',
+      '2024-10-27T02:40',
+      '2024-10-27T00:40:00.000Z',
+    ],
+    [
+      'a 03:05 end after a 02:30 start in the repeated hour',
+      '2024-10-27T01:30:00.000Z',
+      '2024-10-27T03:05',
+      '2024-10-27T02:05:00.000Z',
+    ],
   ])('at the autumn change, reads %s', async (_case, startDateTime, endDateTime, endInstant) => {
     const session = startSession({ startDateTime, estimatedEndDateTime: undefined });
-    expect(await liveUseCase().execute(end(session, { endDateTime, incident: { checked: true } }))).toEqual([null, 'success']);
+    expect(await liveUseCase().execute(end(session, { endDateTime, incident: { checked: true } }))).toEqual([
+      null,
+      'success',
+    ]);
     expect(useIncidentStore.getState().incidents[0].datetime).toBe(endInstant);
     expect(host.sql('SELECT end_date_time FROM session')).toEqual([{ end_date_time: endDateTime }]);
   });

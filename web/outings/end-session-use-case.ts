@@ -15,7 +15,11 @@ export interface SessionToEnd {
   incident: { checked: boolean; message?: string };
 }
 
-export const endSessionCodes = ['END_DATE_BEFORE_START_DATE', 'FAILED_TO_SAVE_SESSION', 'ONGOING_SESSION_NOT_FOUND'] as const;
+export const endSessionCodes = [
+  'END_DATE_BEFORE_START_DATE',
+  'FAILED_TO_SAVE_SESSION',
+  'ONGOING_SESSION_NOT_FOUND',
+] as const;
 export type EndSessionCode = (typeof endSessionCodes)[number];
 
 const noIncidentDetailMessage = 'Aucun détail renseigné';

@@ -30,10 +30,18 @@ function useFocusWhileShown() {
   return first;
 }
 
-export function StartSessionAlertOverlay({ TextContent, onStartSessionClick, onFixSessionClick }: StartSessionAlertOverlayProps) {
+export function StartSessionAlertOverlay({
+  TextContent,
+  onStartSessionClick,
+  onFixSessionClick,
+}: StartSessionAlertOverlayProps) {
   const first = useFocusWhileShown();
   return (
-    <div role="alertdialog" aria-label="Vérification de la sortie" className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm">
+    <div
+      role="alertdialog"
+      aria-label="Vérification de la sortie"
+      className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm"
+    >
       {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
           height less its two 1px borders). */}
       <div className="sticky top-0 flex h-full max-h-[calc(100vh-4rem-2px)] flex-col items-center justify-center gap-6">
@@ -56,7 +64,10 @@ export function StartSessionAlertOverlay({ TextContent, onStartSessionClick, onF
 
 export function ErrorBanner({ message }: { message: string }) {
   return (
-    <div role="alert" className="w-full rounded border border-error-600 bg-error-50 px-4 py-2 font-medium text-error-800">
+    <div
+      role="alert"
+      className="w-full rounded border border-error-600 bg-error-50 px-4 py-2 font-medium text-error-800"
+    >
       {message}
     </div>
   );

@@ -138,8 +138,7 @@ interface RowerOption {
   label: string;
 }
 
-const rowerOptionLabel = (rower: Rower) =>
-  rower.name + levelsSuffix([rower.category, getRowerTypeLabel(rower.type)]);
+const rowerOptionLabel = (rower: Rower) => rower.name + levelsSuffix([rower.category, getRowerTypeLabel(rower.type)]);
 
 const collator = new Intl.Collator('fr');
 
@@ -256,7 +255,21 @@ export function StartDateTimeField({
   );
 }
 
-export const durationValues = ['na', '15', '30', '45', '60', '75', '90', '105', '120', '135', '150', '165', '180'] as const;
+export const durationValues = [
+  'na',
+  '15',
+  '30',
+  '45',
+  '60',
+  '75',
+  '90',
+  '105',
+  '120',
+  '135',
+  '150',
+  '165',
+  '180',
+] as const;
 type DurationValue = (typeof durationValues)[number];
 
 function durationLabel(value: DurationValue): string {

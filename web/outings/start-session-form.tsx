@@ -120,7 +120,10 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
       alert.code === 'BAD_AMOUNT_OF_ROWERS'
         ? goOn(acceptBadAmountOfRowers, 'Failed to accept bad amount of rowers')
         : alert.code === 'ROWERS_ALREADY_ON_STARTED_SESSION'
-          ? goOn(acceptToHaveSameRowersAlreadyOnStartedSession, 'Failed to accept to have same rowers already on started session')
+          ? goOn(
+              acceptToHaveSameRowersAlreadyOnStartedSession,
+              'Failed to accept to have same rowers already on started session',
+            )
           : alert.details?.whatToDo === 'alert'
             ? goOn(acceptToHaveInvalidRowersLevel, 'Failed to accept invalid rowers level on started session')
             : null;
@@ -131,7 +134,14 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
         onFixSessionClick={fixInputs}
       />
     );
-  }, [alert, form, fixInputs, acceptBadAmountOfRowers, acceptToHaveSameRowersAlreadyOnStartedSession, acceptToHaveInvalidRowersLevel]);
+  }, [
+    alert,
+    form,
+    fixInputs,
+    acceptBadAmountOfRowers,
+    acceptToHaveSameRowersAlreadyOnStartedSession,
+    acceptToHaveInvalidRowersLevel,
+  ]);
 
   const onSubmit = form.handleSubmit((valid) => startSession(buildSessionToStart(valid)));
   const hasLevels = boat.ageCategory !== null || boat.seriousnessCategory !== null;
@@ -150,7 +160,9 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
           <FormField
             control={form.control}
             name="boat"
-            render={({ field }) => <BoatField boats={startSessionData.boats} value={field.value} onChange={field.onChange} />}
+            render={({ field }) => (
+              <BoatField boats={startSessionData.boats} value={field.value} onChange={field.onChange} />
+            )}
           />
           <FormField
             control={form.control}
@@ -197,7 +209,11 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
             control={form.control}
             name="startDateTime"
             render={({ field, fieldState }) => (
-              <StartDateTimeField value={field.value} onChange={field.onChange} errorMessage={fieldState.error?.message} />
+              <StartDateTimeField
+                value={field.value}
+                onChange={field.onChange}
+                errorMessage={fieldState.error?.message}
+              />
             )}
           />
           <FormField

@@ -84,7 +84,10 @@ beforeEach(() => {
   levels().reset();
   useClubOverviewStore.getState().setClubOverview({
     club: { password: '' },
-    boats: [...boats, { id: 'b-old', name: 'Ancien', type: BoatType.ONE_ROWER_COXLESS, archivedAt: start.toISOString() }],
+    boats: [
+      ...boats,
+      { id: 'b-old', name: 'Ancien', type: BoatType.ONE_ROWER_COXLESS, archivedAt: start.toISOString() },
+    ],
     routes: [{ id: 'route-lac', name: 'Tour du lac' }],
     rowers,
   });
@@ -277,7 +280,12 @@ describe('StartSessionUseCase', () => {
 
   it.each([
     ['an unknown boat, whatever the options', input({ boatId: 'b-nowhere' }), all, 'BOAT_NOT_FOUND: BOAT_NOT_FOUND'],
-    ['an unknown route, after every check', input({ routeId: 'route-nowhere' }), {}, 'ROUTE_NOT_FOUND: ROUTE_NOT_FOUND'],
+    [
+      'an unknown route, after every check',
+      input({ routeId: 'route-nowhere' }),
+      {},
+      'ROUTE_NOT_FOUND: ROUTE_NOT_FOUND',
+    ],
     ['no known rower', input({ boatId: 'b-other', rowersId: ['r-ghost'] }), {}, 'NO_ROWERS: NO_ROWERS'],
     [
       'a start that is no point in time',
@@ -311,9 +319,13 @@ describe('StartSessionUseCase', () => {
     ['an estimated end equal to the start', input({ estimatedEndDatetime: start }), {}],
     ['a boat of type OTHER with any crew', input({ boatId: 'b-other', rowersId: ['r-bob', 'r-david', 'r-emma'] }), {}],
     ['a boat without type with any crew', input({ boatId: 'b-none', rowersId: ['r-bob'] }), {}],
-    ['a 4x short of a rower without a level requirement', input({ boatId: 'b-4x', rowersId: qualified.slice(0, 3) }), {
-      ignoreRowersNumberError: true,
-    }],
+    [
+      'a 4x short of a rower without a level requirement',
+      input({ boatId: 'b-4x', rowersId: qualified.slice(0, 3) }),
+      {
+        ignoreRowersNumberError: true,
+      },
+    ],
     ['a block skipped by the level override', input({ boatId: 'b-1x', rowersId: ['r-bob'] }), all],
     ['an archived boat found by id', input({ boatId: 'b-old', rowersId: ['r-alice'] }), {}],
   ])('starts %s', async (_name, sessionToStart, params) => {
@@ -368,7 +380,8 @@ describe('StartSessionUseCase', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const write = localStorage.setItem.bind(localStorage);
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation((key: string, value: string) => {
-      if (key === 'sessions' && value.includes('"b-2x"')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      if (key === 'sessions' && value.includes('"b-2x"'))
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       write(key, value);
     });
     const [refused] = await run(input());

@@ -121,8 +121,7 @@ export function getBoatTypeThresholds(
   const found = resolveBoatTypeLevelConfig(type ?? undefined, configs ?? {}) as BoatTypeLevelConfig | undefined;
   if (found) return found;
   const fallback = resolveBoatTypeLevelConfig(type ?? undefined, defaultBoatTypeLevelConfigs) as
-    | BoatTypeLevelConfig
-    | undefined;
+    BoatTypeLevelConfig | undefined;
   return fallback ?? { alertFrom: null, blockFrom: null };
 }
 

@@ -63,8 +63,7 @@ export function useStartSession(onSessionStarted: () => void) {
   );
 
   const acceptToHaveSameRowersAlreadyOnStartedSession = useCallback(
-    (s: SessionToStart) =>
-      run(s, { ignoreRowersNumberError: true, ignoreRowersAlreadyOnSessionError: true }, true),
+    (s: SessionToStart) => run(s, { ignoreRowersNumberError: true, ignoreRowersAlreadyOnSessionError: true }, true),
     [run],
   );
 

@@ -39,7 +39,9 @@ describe('BoatTypeLevelDialog', () => {
   it('resets every type but leaves the boats their minimal levels', async () => {
     const user = userEvent.setup();
     boatLevelConfigStore.getState().updateBoatTypeLevelConfigs('ONE_ROWER_COXLESS', { alertFrom: null, blockFrom: 1 });
-    boatLevelConfigStore.getState().upsertBoatLevelConfig('b1', { minimalRowerCategory: 'J16', minimalRowerType: null });
+    boatLevelConfigStore
+      .getState()
+      .upsertBoatLevelConfig('b1', { minimalRowerCategory: 'J16', minimalRowerType: null });
     render(<BoatTypeLevelDialog isOpen onOpenChange={() => {}} />);
     await user.click(screen.getByRole('button', { name: 'Réinitialiser la configuration des types de bateaux' }));
     expect(configs().ONE_ROWER_COXLESS).toEqual({ alertFrom: 1, blockFrom: null });
@@ -49,7 +51,10 @@ describe('BoatTypeLevelDialog', () => {
 
   it('skips stored entries that are not typed boat types', () => {
     boatLevelConfigStore.setState({
-      boatTypeLevelConfigs: { OTHER: { alertFrom: 1, blockFrom: 1 }, CANOE: { alertFrom: 1, blockFrom: null } } as never,
+      boatTypeLevelConfigs: {
+        OTHER: { alertFrom: 1, blockFrom: 1 },
+        CANOE: { alertFrom: 1, blockFrom: null },
+      } as never,
     });
     render(<BoatTypeLevelDialog isOpen onOpenChange={() => {}} />);
     expect(within(screen.getAllByRole('rowgroup')[1]).queryAllByRole('row')).toEqual([]);

@@ -46,7 +46,13 @@ function ThresholdSelect({
   );
 }
 
-export function BoatTypeLevelDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+export function BoatTypeLevelDialog({
+  isOpen,
+  onOpenChange,
+}: {
+  isOpen: boolean;
+  onOpenChange: (open: boolean) => void;
+}) {
   const { getBoatTypeLevelConfigs, updateBoatTypeLevelConfigs, resetBoatTypeLevelConfigs } = useBoatLevelConfigStore();
   const rows = thresholdRows(getBoatTypeLevelConfigs());
 
@@ -57,12 +63,12 @@ export function BoatTypeLevelDialog({ isOpen, onOpenChange }: { isOpen: boolean;
           <div className="flex flex-col gap-4">
             <div className="text-sm">
               <p>
-                <strong>Alerte à partir de</strong> : afficher une alerte lorsque x rameurs ou plus n'ont pas les critères
-                requis pour le bateau selectionné
+                <strong>Alerte à partir de</strong> : afficher une alerte lorsque x rameurs ou plus n'ont pas les
+                critères requis pour le bateau selectionné
               </p>
               <p>
-                <strong>Bloquage à partir de</strong> : bloquer l'utilisation du bateau si x rameurs ou plus n'ont pas les
-                critères requis pour le bateau selectionné
+                <strong>Bloquage à partir de</strong> : bloquer l'utilisation du bateau si x rameurs ou plus n'ont pas
+                les critères requis pour le bateau selectionné
               </p>
             </div>
             <table className="w-full">

@@ -37,7 +37,9 @@ export function DeleteAllDataForm() {
         Attention !
       </p>
       <p>Vous êtes sur le point de supprimer toutes les données de l'application.</p>
-      <p>Il sera impossible de les récupérer une fois supprimée. Assurez-vous d'avoir exporté les données importantes.</p>
+      <p>
+        Il sera impossible de les récupérer une fois supprimée. Assurez-vous d'avoir exporté les données importantes.
+      </p>
       <label htmlFor="delete-all-sentence">
         Confirmez en écrivant exactement "{confirmationSentence}" dans le champ ci-dessous.
       </label>

@@ -40,9 +40,19 @@ beforeEach(() => {
   });
   useClubOverviewStore.getState().setCoachNote('Gilets obligatoires');
   useIncidentStore.getState().reset();
-  useIncidentStore.getState().addIncident({ id: 'incident-1', message: 'coque', sessionId: 's', datetime: '2024-01-01T10:00:00.000Z', boatId: 'boat-1' });
+  useIncidentStore
+    .getState()
+    .addIncident({
+      id: 'incident-1',
+      message: 'coque',
+      sessionId: 's',
+      datetime: '2024-01-01T10:00:00.000Z',
+      boatId: 'boat-1',
+    });
   boatLevelConfigStore.getState().reset();
-  boatLevelConfigStore.getState().upsertBoatLevelConfig('boat-1', { minimalRowerCategory: 'J16', minimalRowerType: null });
+  boatLevelConfigStore
+    .getState()
+    .upsertBoatLevelConfig('boat-1', { minimalRowerCategory: 'J16', minimalRowerType: null });
   useOnboardingStore.getState().setOnboarded(true);
 });
 
@@ -58,7 +68,11 @@ function renderForm() {
   const fill = async (sentence: string, typed: string) => {
     const area = screen.getByRole('textbox');
     await user.clear(area);
-    if (sentence) await user.type(area, sentence.replace(/[{[]/g, (c) => c + c));
+    if (sentence)
+      await user.type(
+        area,
+        sentence.replace(/[{[]/g, (c) => c + c),
+      );
     const field = screen.getByLabelText('Renseignez le mot de passe admin');
     await user.clear(field);
     if (typed) await user.type(field, typed);
@@ -95,7 +109,12 @@ describe('DeleteAllDataForm', () => {
       { db: 'sqlite:main.db', query: 'delete from "session"', values: [] },
       { db: 'sqlite:main.db', query: 'delete from "session_rowers"', values: [] },
     ]);
-    expect(useClubOverviewStore.getState().clubOverview).toEqual({ club: { password: '' }, boats: [], routes: [], rowers: [] });
+    expect(useClubOverviewStore.getState().clubOverview).toEqual({
+      club: { password: '' },
+      boats: [],
+      routes: [],
+      rowers: [],
+    });
     expect(useClubOverviewStore.getState().coachNote).toBe('');
     expect(useIncidentStore.getState().incidents).toEqual([]);
     expect(boatLevelConfigStore.getState().boatLevelConfigs).toEqual([]);
@@ -105,7 +124,8 @@ describe('DeleteAllDataForm', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     host = installFakeHost(
       sqlHost((query) => {
-        if (query.startsWith('delete from "session_rowers"')) throw 'error returned from database: (code: 5) database is locked';
+        if (query.startsWith('delete from "session_rowers"'))
+          throw 'error returned from database: (code: 5) database is locked';
         return [1, 0];
       }),
     );
@@ -114,7 +134,9 @@ describe('DeleteAllDataForm', () => {
     await user.click(button());
 
     expect(
-      await screen.findByText("Les données n'ont pas pu être supprimées : error returned from database: (code: 5) database is locked"),
+      await screen.findByText(
+        "Les données n'ont pas pu être supprimées : error returned from database: (code: 5) database is locked",
+      ),
     ).toBeInTheDocument();
     expect(useOnboardingStore.getState().isOnboarded).toBe(true);
     expect(useClubOverviewStore.getState().clubOverview.boats).toHaveLength(1);

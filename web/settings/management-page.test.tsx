@@ -67,7 +67,9 @@ describe('a tab that cannot be drawn', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     // What no restore lets through any more: a rower whose name is not a text.
     const overview = useClubOverviewStore.getState().clubOverview;
-    useClubOverviewStore.setState({ clubOverview: { ...overview, rowers: [{ id: 'r1', name: 42 as unknown as string }] } });
+    useClubOverviewStore.setState({
+      clubOverview: { ...overview, rowers: [{ id: 'r1', name: 42 as unknown as string }] },
+    });
     const user = renderPage();
     expect(screen.getByRole('alert')).toHaveTextContent("Une erreur est survenue : cet écran n'a pas pu s'afficher.");
     expect(within(tabBar()).getAllByRole('button')).toHaveLength(4);
@@ -89,7 +91,9 @@ describe('MiscSettingsTab', () => {
   }
 
   it('shows zero figures for an empty logbook and counts every incident report', async () => {
-    useIncidentStore.getState().addIncident({ id: 'i1', message: 'm', sessionId: 'gone', datetime: '2024-01-01T10:00:00.000Z', boatId: 'b' });
+    useIncidentStore
+      .getState()
+      .addIncident({ id: 'i1', message: 'm', sessionId: 'gone', datetime: '2024-01-01T10:00:00.000Z', boatId: 'b' });
     await openMisc();
     const figures = screen.getByRole('region', { name: 'Statistiques du club' });
     expect(within(figures).getByText('Nombre de sessions : 0')).toBeInTheDocument();
@@ -115,7 +119,9 @@ describe('MiscSettingsTab', () => {
   });
 
   it('opens the delete-all dialog only for the right password', async () => {
-    useClubOverviewStore.getState().setClubOverview({ club: { password: sha256Hex('pw') }, boats: [], routes: [], rowers: [] });
+    useClubOverviewStore
+      .getState()
+      .setClubOverview({ club: { password: sha256Hex('pw') }, boats: [], routes: [], rowers: [] });
     const user = await openMisc();
     const open = () => user.click(screen.getByRole('button', { name: 'Supprimer toutes les données' }));
     const prompt = () => screen.getByRole('dialog', { name: 'Mot de passe admin' });

@@ -83,7 +83,10 @@ export function MiscSettingsTab() {
   };
 
   return (
-    <section aria-label="Paramètres divers" className="flex h-full min-h-0 flex-col overflow-hidden rounded-md bg-white shadow">
+    <section
+      aria-label="Paramètres divers"
+      className="flex h-full min-h-0 flex-col overflow-hidden rounded-md bg-white shadow"
+    >
       <header className="flex h-12 shrink-0 items-center bg-steel-blue-900 px-4">
         <h2 className="text-lg font-medium text-white">Paramètres divers</h2>
       </header>

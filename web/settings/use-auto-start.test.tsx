@@ -130,6 +130,8 @@ describe('useAutoStart', () => {
     const user = userEvent.setup();
     render(<AutoStartProbe />);
     await user.click(screen.getByRole('button', { name: 'disable' }));
-    expect(host.calls.filter((c) => c.cmd.startsWith('plugin:autostart|')).every((c) => JSON.stringify(c.payload) === '{}')).toBe(true);
+    expect(
+      host.calls.filter((c) => c.cmd.startsWith('plugin:autostart|')).every((c) => JSON.stringify(c.payload) === '{}'),
+    ).toBe(true);
   });
 });

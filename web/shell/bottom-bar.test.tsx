@@ -109,9 +109,7 @@ describe('leaving the application', () => {
     await openMenu();
     await userEvent.click(screen.getByRole('button', { name: "Fermer l'application" }));
     const confirmation = await screen.findByRole('alertdialog', { name: "Fermer l'application ?" });
-    expect(confirmation).toHaveAccessibleDescription(
-      "Vous allez fermer l'application. Aucune donnée ne sera perdue.",
-    );
+    expect(confirmation).toHaveAccessibleDescription("Vous allez fermer l'application. Aucune donnée ne sera perdue.");
     return confirmation;
   }
 

@@ -43,8 +43,7 @@ export function NavButton({ page, currentPage, setPage, icon: Icon, label }: Nav
     isCurrent && 'border-steel-blue-900 bg-gray-100 bg-pattern',
   );
   return (
-    <button type="button" aria-current={isCurrent ? 'page' : undefined} className={className} onClick={onClick}
-    >
+    <button type="button" aria-current={isCurrent ? 'page' : undefined} className={className} onClick={onClick}>
       <span className="bg-radial-white flex h-full w-full items-center justify-center gap-2 px-4 py-3 text-sm font-medium text-steel-blue-800">
         <Icon className="h-4 w-4" aria-hidden="true" />
         {label}

@@ -34,7 +34,10 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, { failed: boole
     return (
       <div
         role="alert"
-        className={mergeClassNames('flex h-full flex-col items-center justify-center gap-4 bg-white p-4', this.props.className)}
+        className={mergeClassNames(
+          'flex h-full flex-col items-center justify-center gap-4 bg-white p-4',
+          this.props.className,
+        )}
       >
         <p className="font-medium">Une erreur est survenue : cet écran n&apos;a pas pu s&apos;afficher.</p>
         <Button type="button" onClick={this.back}>

@@ -30,7 +30,10 @@ export function setStoredPassword(password: string | null) {
   act(() => {
     useClubOverviewStore
       .getState()
-      .setClubOverview({ ...overview, club: { ...overview.club, password: password === null ? '' : sha256Hex(password) } });
+      .setClubOverview({
+        ...overview,
+        club: { ...overview.club, password: password === null ? '' : sha256Hex(password) },
+      });
   });
 }
 

@@ -86,14 +86,17 @@ describe('askForAdminAccess', () => {
     expect(screen.queryByText('Mot de passe incorrect')).toBeNull();
   });
 
-  it.each([['wrong'], [''], [' rame2024']])('answers false with one toast for %j, and asks only once', async (typed) => {
-    renderWithHosts();
-    const access = askForAdminAccess();
-    await answerPrompt(typed);
-    await expect(access).resolves.toBe(false);
-    expect(await screen.findAllByText('Mot de passe incorrect')).toHaveLength(1);
-    expect(queryAdminPrompt()).toBeNull();
-  });
+  it.each([['wrong'], [''], [' rame2024']])(
+    'answers false with one toast for %j, and asks only once',
+    async (typed) => {
+      renderWithHosts();
+      const access = askForAdminAccess();
+      await answerPrompt(typed);
+      await expect(access).resolves.toBe(false);
+      expect(await screen.findAllByText('Mot de passe incorrect')).toHaveLength(1);
+      expect(queryAdminPrompt()).toBeNull();
+    },
+  );
 
   it('accepts the submitted empty text when that is the stored password', async () => {
     setStoredPassword('');

@@ -32,8 +32,8 @@ Result<std::string> exec_line(const stdfs::path& executable, const std::vector<s
   std::string quoted = "\"";
   for (char c : executable.string()) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      return make_error("invalid_path", "the executable path cannot be written to a desktop entry: " +
-                                            executable.string());
+      return make_error("invalid_path",
+                        "the executable path cannot be written to a desktop entry: " + executable.string());
     // Inside the quotes ", `, $ and \ take a backslash; then the string escape doubles every backslash,
     // and % is doubled so it is no field code.
     if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
@@ -53,17 +53,19 @@ Result<std::string> entry_text(const std::string& name, const stdfs::path& execu
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + name + "\n"
-         "Exec=" + exec.value() + "\n" +
-         (icon.empty() ? "" : "Icon=" + icon + "\n") +
+         "Name=" +
+         name +
+         "\n"
+         "Exec=" +
+         exec.value() + "\n" + (icon.empty() ? "" : "Icon=" + icon + "\n") +
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
 std::string installed_icon(const stdfs::path& executable, const std::string& identifier) {
   if (identifier.empty() || executable.parent_path().filename() != "bin") return {};
-  const stdfs::path menu_entry =
-      executable.parent_path().parent_path() / "share" / "applications" / (identifier + ".desktop");
+  const stdfs::path menu_entry = executable.parent_path().parent_path() / "share" / "applications" /
+                                 (identifier + ".desktop");
   std::error_code ec;
   return stdfs::is_regular_file(menu_entry, ec) ? identifier : std::string();
 }

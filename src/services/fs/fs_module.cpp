@@ -68,7 +68,9 @@ class OptionsReader final : public nlohmann::json_sax<Json> {
     if (top() && key_ == "createNew") options.create_new = v;
     return value();
   }
-  bool number_integer(number_integer_t v) override { return number(v < 0 ? std::nullopt : std::optional<std::uint64_t>(v), std::to_string(v)); }
+  bool number_integer(number_integer_t v) override {
+    return number(v < 0 ? std::nullopt : std::optional<std::uint64_t>(v), std::to_string(v));
+  }
   bool number_unsigned(number_unsigned_t v) override { return number(v, std::to_string(v)); }
   bool number_float(number_float_t, const string_t& text) override { return number(std::nullopt, text); }
   bool string(string_t&) override { return value(); }
@@ -108,7 +110,8 @@ class OptionsReader final : public nlohmann::json_sax<Json> {
     if (top() && key_ == "baseDir") {
       options.base_dir_sent = text;
       options.base_dir.reset();
-      if (whole && *whole <= std::numeric_limits<std::uint16_t>::max()) options.base_dir = static_cast<std::int64_t>(*whole);
+      if (whole && *whole <= std::numeric_limits<std::uint16_t>::max())
+        options.base_dir = static_cast<std::int64_t>(*whole);
     }
     if (top() && key_ == "mode") {
       options.mode.reset();
@@ -198,7 +201,8 @@ Result<WriteTarget> resolve_target(std::string_view path, const stdfs::path& bas
 
   auto entry_path = [](const Json& entry) -> std::optional<std::string> {
     if (entry.is_string()) return entry.get<std::string>();
-    if (entry.is_object() && entry.contains("path") && entry["path"].is_string()) return entry["path"].get<std::string>();
+    if (entry.is_object() && entry.contains("path") && entry["path"].is_string())
+      return entry["path"].get<std::string>();
     return std::nullopt;
   };
   bool allowed = false;
@@ -275,7 +279,8 @@ class FsModule final : public shell::ServiceModule {
     if (!target) return target.error();
     if (auto made = platform::create_folder_with_parents(target.value().base, kDownloadFolderMode); !made)
       return io_failure(target.value(), Error{"open", made.error().text, made.error().system_error});
-    auto written = platform::write_file_beneath(target.value().base, target.value().relative, bytes, file_options(options));
+    auto written = platform::write_file_beneath(target.value().base, target.value().relative, bytes,
+                                                file_options(options));
     if (!written) return io_failure(target.value(), written.error());
     return {};
   }

@@ -2,10 +2,10 @@
 // file scope of the grant. No GTK here; the window and the loopback test host add it the same way.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -75,7 +75,8 @@ std::string link_script() {
     var href = link.href;
     if (!/^(https?:\/\/|mailto:|tel:)/.test(href)) return;
     event.preventDefault();
-    window[")js") + std::string(shell::bridge_names::bridge_global) + R"js("].invoke("plugin:shell|open", { path: href })
+    window[")js") +
+         std::string(shell::bridge_names::bridge_global) + R"js("].invoke("plugin:shell|open", { path: href })
       .catch(function (error) { console.error("could not open " + href + ": " + error); });
   }, true);
 })();

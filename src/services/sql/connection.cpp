@@ -252,7 +252,8 @@ bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::s
     case SQLITE_INTEGER: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits,
-                                     static_cast<std::int64_t>(sqlite3_column_int64(statement, column))).ptr;
+                                     static_cast<std::int64_t>(sqlite3_column_int64(statement, column)))
+                           .ptr;
       out.append(digits, end);
       return true;
     }
@@ -285,8 +286,7 @@ bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::s
       out.push_back(']');
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   out += "null";
   return true;
@@ -362,7 +362,8 @@ struct PreparingSentText {
 // Functions that reach native code or the file system: fts3_tokenizer() hands out and takes function pointers,
 // load_extension() loads a library. Refused by name whatever the case and however their arguments are given.
 bool is_refused_function(const char* name) {
-  return name != nullptr && (sqlite3_stricmp(name, "fts3_tokenizer") == 0 || sqlite3_stricmp(name, "load_extension") == 0);
+  return name != nullptr &&
+         (sqlite3_stricmp(name, "fts3_tokenizer") == 0 || sqlite3_stricmp(name, "load_extension") == 0);
 }
 
 // No other database file: ATTACH and DETACH in a sent text are refused; the private temporary database that a
@@ -373,12 +374,9 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
     case SQLITE_ATTACH:
       if (t_preparing_sent_text) return SQLITE_DENY;
       return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_DETACH:
-      return t_preparing_sent_text ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_FUNCTION:
-      return is_refused_function(arg2) ? SQLITE_DENY : SQLITE_OK;
-    default:
-      return SQLITE_OK;
+    case SQLITE_DETACH: return t_preparing_sent_text ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_FUNCTION: return is_refused_function(arg2) ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_OK;
   }
 }
 

@@ -2,8 +2,8 @@
 // No GTK here; libcrypto computes the digests.
 #include "services/sql/host_migrations.h"
 
-#include <sqlite3.h>
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <map>
@@ -65,8 +65,8 @@ Result<void> apply_one(sqlite3* db, const HostMigration& migration, const std::v
   if (auto begun = exec(db, "BEGIN"); !begun) return begun;
   const auto started = std::chrono::steady_clock::now();
   if (sqlite3_exec(db, migration.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Error error = make_error("sql", "while executing migration " + std::to_string(migration.version) + ": " +
-                                        database_error(db).text);
+    Error error = make_error(
+        "sql", "while executing migration " + std::to_string(migration.version) + ": " + database_error(db).text);
     roll_back(db);
     return error;
   }
@@ -135,7 +135,8 @@ Result<void> apply_on(sqlite3* db, const std::vector<HostMigration>& migrations)
     const auto checksum = sha384(m.sql);
     if (auto found = recorded.find(m.version); found != recorded.end()) {
       if (found->second != checksum) {
-        return make_error("sql", "migration " + std::to_string(m.version) + " was previously applied but has been modified");
+        return make_error("sql",
+                          "migration " + std::to_string(m.version) + " was previously applied but has been modified");
       }
       continue;
     }
@@ -163,9 +164,9 @@ Result<void> apply_host_migrations(Pool& pool, const std::vector<HostMigration>&
 
 std::vector<HostMigrationSet> program_host_migrations() {
   // The exact bytes are checksummed into every main.db: blanks and line feeds included, never reformat them.
-  HostMigration create_users{
-      1, "create_initial_tables",
-      "\n          CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT);\n        ", MigrationKind::Up};
+  HostMigration create_users{1, "create_initial_tables",
+                             "\n          CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT);\n        ",
+                             MigrationKind::Up};
   return {HostMigrationSet{"sqlite:main.db", {std::move(create_users)}}};
 }
 

@@ -87,8 +87,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::deque<std::uint64_t> waiting_;
   std::uint64_t next_ticket_ = 0;
   std::vector<Idle> idle_;
-  std::size_t open_ = 0;    // connections that exist, leased or idle, or being opened
-  std::size_t leased_ = 0;  // connections handed out and not yet back
+  std::size_t open_ = 0;             // connections that exist, leased or idle, or being opened
+  std::size_t leased_ = 0;           // connections handed out and not yet back
   std::vector<Connection*> in_use_;  // the leased connections that exist, for an interrupting close
   bool closed_ = false;
 };

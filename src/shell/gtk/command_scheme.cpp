@@ -7,10 +7,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "shell/app_address.h"
 #include "shell/dispatch.h"

@@ -19,8 +19,7 @@ namespace vantrel::shell::gtk {
 void prepare_web_engine_environment() {
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 #ifndef VANTREL_WINDOW_TEST_HOOKS
-  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"})
-    g_unsetenv(name);
+  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) g_unsetenv(name);
 #endif
 }
 

@@ -116,13 +116,13 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   shell->local_data = local_data_folder(shell->app);
   if (!take_single_instance_lock(shell->local_data)) {
     const bool shown = ask_running_instance_to_show(shell->local_data, activation_token);
-    std::cerr << "vantrel: already running for this user; "
-              << (shown ? "its window is brought forward and " : "") << "this start ends here" << std::endl;
+    std::cerr << "vantrel: already running for this user; " << (shown ? "its window is brought forward and " : "")
+              << "this start ends here" << std::endl;
     return 0;
   }
   const int later_starts = listen_for_later_starts(shell->local_data);
-  const guint later_starts_watch =
-      later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr) : 0;
+  const guint later_starts_watch = later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr)
+                                                     : 0;
 
   // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second
   // signal during the exit steps is taken and ignored, so they finish.

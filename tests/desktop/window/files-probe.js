@@ -4,8 +4,12 @@ const bytes = new TextEncoder().encode('written by the page');
 async function write(path, options) {
   const headers = { path: encodeURIComponent(path) };
   if (options) headers.options = JSON.stringify(options);
-  try { await bridge.invoke('plugin:fs|write_file', bytes, headers); return 'written'; }
-  catch (e) { return String(e); }
+  try {
+    await bridge.invoke('plugin:fs|write_file', bytes, headers);
+    return 'written';
+  } catch (e) {
+    return String(e);
+  }
 }
 const out = {
   export: await write('export.csv', { baseDir: 7 }),

@@ -12,16 +12,29 @@ try {
   const traps = await withPrototypeTraps(() => bridge.invoke('plugin:sql|load', { db: 'sqlite:main.db' }));
   out.load = traps.result;
   out.prototypeSawKey = traps.trapped;
-} catch (e) { out.loadError = String(e); }
-try { await bridge.invoke('plugin:window|set_title', { label: 'main', value: 'changed' }); out.setTitle = 'answered'; }
-catch (e) { out.setTitleError = String(e); }
+} catch (e) {
+  out.loadError = String(e);
+}
+try {
+  await bridge.invoke('plugin:window|set_title', { label: 'main', value: 'changed' });
+  out.setTitle = 'answered';
+} catch (e) {
+  out.setTitleError = String(e);
+}
 // Scripts the bundle loads only on demand (the demo's generator) are embedded and served too.
 const bundle = document.querySelector('script[type="module"][src]').src;
 const lazy = [...new Set((await (await fetch(bundle)).text()).match(/\.\/[\w-]+\.js/g) ?? [])];
-out.lazyScripts = await Promise.all(lazy.map(async (name) => {
-  const answer = await fetch(new URL(name, bundle));
-  return { name, status: answer.status, type: answer.headers.get('content-type'), bytes: (await answer.text()).length };
-}));
+out.lazyScripts = await Promise.all(
+  lazy.map(async (name) => {
+    const answer = await fetch(new URL(name, bundle));
+    return {
+      name,
+      status: answer.status,
+      type: answer.headers.get('content-type'),
+      bytes: (await answer.text()).length,
+    };
+  }),
+);
 out.storedBefore = localStorage.getItem('window-test');
 localStorage.setItem('window-test', 'kept across restarts');
 // A navigation away from the app origin must be refused: the page stays where it is.

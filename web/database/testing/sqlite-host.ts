@@ -118,7 +118,10 @@ export function installSqliteHost(): SqliteHost {
       }
       case 'plugin:fs|write_file':
       case 'plugin:fs|write_text_file': {
-        const options = JSON.parse(call.headers?.[bridge.optionsHeader] ?? '{}') as { baseDir?: number; createNew?: boolean };
+        const options = JSON.parse(call.headers?.[bridge.optionsHeader] ?? '{}') as {
+          baseDir?: number;
+          createNew?: boolean;
+        };
         if (options.baseDir !== 7) throw `unexpected base folder ${options.baseDir}`;
         const name = decodeURIComponent(call.headers?.[bridge.pathHeader] ?? '');
         if (!name || name.includes('/')) throw 'path not allowed';
@@ -174,12 +177,24 @@ export const sqlOf = (call: HostCall) => String((call.payload as { query?: strin
 /** Inserts finished sessions straight into the logbook file (after the page migrated it). */
 export function seedSessions(
   host: SqliteHost,
-  sessions: Array<{ id: string; boat: string; start: string; end?: string | null; route?: string | null; comment?: string | null; incident?: string | null; rowers?: string[] }>,
+  sessions: Array<{
+    id: string;
+    boat: string;
+    start: string;
+    end?: string | null;
+    route?: string | null;
+    comment?: string | null;
+    incident?: string | null;
+    rowers?: string[];
+  }>,
 ) {
   if (sessions.length === 0) return;
   const q = (v: string | null | undefined) => (v === null || v === undefined ? 'NULL' : `'${v.replaceAll("'", "''")}'`);
   const rows = sessions
-    .map((s) => `(${q(s.id)}, ${q(s.boat)}, ${q(s.start)}, NULL, ${q(s.route)}, ${q(s.end)}, ${q(s.incident)}, ${q(s.comment)})`)
+    .map(
+      (s) =>
+        `(${q(s.id)}, ${q(s.boat)}, ${q(s.start)}, NULL, ${q(s.route)}, ${q(s.end)}, ${q(s.incident)}, ${q(s.comment)})`,
+    )
     .join(',\n');
   const pairs = sessions.flatMap((s) => (s.rowers ?? []).map((r) => `(${q(s.id)}, ${q(r)})`));
   host.sql(

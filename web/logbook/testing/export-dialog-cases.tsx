@@ -38,10 +38,21 @@ export function describeExportDialog(zone: string) {
           { id: 'rb', name: 'Bruno' },
         ],
       });
-      useIncidentStore.getState().addIncident({ id: 'i1', message: 'Coque rayée', sessionId: 'in-first', datetime: '', boatId: 'b1' });
+      useIncidentStore
+        .getState()
+        .addIncident({ id: 'i1', message: 'Coque rayée', sessionId: 'in-first', datetime: '', boatId: 'b1' });
       seedSessions(host, [
         { id: 'before', boat: 'b1', start: '2024-03-09T23:59', end: '2024-03-10T01:00' },
-        { id: 'in-first', boat: 'b1', start: '2024-03-10T00:00', end: '2024-03-10T01:30', route: 'r1', rowers: ['rb', 'ra'], comment: 'Vent fort, vagues', incident: 'i1' },
+        {
+          id: 'in-first',
+          boat: 'b1',
+          start: '2024-03-10T00:00',
+          end: '2024-03-10T01:30',
+          route: 'r1',
+          rowers: ['rb', 'ra'],
+          comment: 'Vent fort, vagues',
+          incident: 'i1',
+        },
         { id: 'in-last', boat: 'b1', start: '2024-03-12T23:59', end: null },
         { id: 'after', boat: 'b1', start: '2024-03-13T00:00', end: '2024-03-13T01:00' },
       ]);
@@ -89,7 +100,11 @@ export function describeExportDialog(zone: string) {
       const lines = text.split('\n');
       expect(lines).toHaveLength(3);
       expect(lines[1].startsWith('in-last,2024-03-12T23:59,,,')).toBe(true);
-      expect(lines[2].startsWith('in-first,2024-03-10T00:00,,2024-03-10T01:30,"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,')).toBe(true);
+      expect(
+        lines[2].startsWith(
+          'in-first,2024-03-10T00:00,,2024-03-10T01:30,"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,',
+        ),
+      ).toBe(true);
       expect(lines[2]).toMatch(/Lac,(ra,Élodie,rb,Bruno|rb,Bruno,ra,Élodie),{14}$/);
       expect(screen.getByText(/a été téléchargé dans votre dossier/).textContent).toBe(
         '"Vantrel_sessions_2024-03-17-09-05.csv" a été téléchargé dans votre dossier "Téléchargements"',
@@ -135,26 +150,32 @@ export function describeExportDialog(zone: string) {
       expect(readdirSync(host.downloads)).toEqual([]);
     });
 
-    it.each(['csv', 'ods'])('in %s, times that are not dates are empty cells and every other row is written', async (type) => {
-      seedSessions(host, [
-        { id: 'bad-start', boat: 'b1', start: '2024-03-11T25:00', end: '2024-03-11T10:00' },
-        { id: 'bad-end', boat: 'b1', start: '2024-03-11T08:00', end: 'NOT_FOUND' },
-      ]);
-      render(<SessionExportDialog closeDialog={() => {}} />);
-      await exportRange('2024-03-10', '2024-03-12', type);
-      await screen.findByText('Export réalisé avec succès');
-      const bytes = readFileSync(join(host.downloads, `Vantrel_sessions_2024-03-17-09-05.${type}`));
-      const rows =
-        type === 'csv'
-          ? bytes.toString('utf8').split('\n').map((line) => line.split(',').slice(0, 4))
-          : readOds(new Uint8Array(bytes)).rows.map((row) => [0, 1, 2, 3].map((i) => cellText(row[i])));
-      const byId = new Map(rows.slice(1).map((r) => [r[0], r]));
-      expect([...byId.keys()]).toEqual(['in-last', 'bad-start', 'bad-end', 'in-first']);
-      expect(byId.get('bad-start')![1]).toBe('');
-      expect(byId.get('bad-start')![3]).not.toBe('');
-      expect(byId.get('bad-end')![1]).not.toBe('');
-      expect(byId.get('bad-end')![3]).toBe('');
-    });
+    it.each(['csv', 'ods'])(
+      'in %s, times that are not dates are empty cells and every other row is written',
+      async (type) => {
+        seedSessions(host, [
+          { id: 'bad-start', boat: 'b1', start: '2024-03-11T25:00', end: '2024-03-11T10:00' },
+          { id: 'bad-end', boat: 'b1', start: '2024-03-11T08:00', end: 'NOT_FOUND' },
+        ]);
+        render(<SessionExportDialog closeDialog={() => {}} />);
+        await exportRange('2024-03-10', '2024-03-12', type);
+        await screen.findByText('Export réalisé avec succès');
+        const bytes = readFileSync(join(host.downloads, `Vantrel_sessions_2024-03-17-09-05.${type}`));
+        const rows =
+          type === 'csv'
+            ? bytes
+                .toString('utf8')
+                .split('\n')
+                .map((line) => line.split(',').slice(0, 4))
+            : readOds(new Uint8Array(bytes)).rows.map((row) => [0, 1, 2, 3].map((i) => cellText(row[i])));
+        const byId = new Map(rows.slice(1).map((r) => [r[0], r]));
+        expect([...byId.keys()]).toEqual(['in-last', 'bad-start', 'bad-end', 'in-first']);
+        expect(byId.get('bad-start')![1]).toBe('');
+        expect(byId.get('bad-start')![3]).not.toBe('');
+        expect(byId.get('bad-end')![1]).not.toBe('');
+        expect(byId.get('bad-end')![3]).toBe('');
+      },
+    );
 
     it.each([
       ['forbidden path: Downloads', 'forbidden path: Downloads'],
@@ -191,7 +212,10 @@ export function describeExportDialog(zone: string) {
         );
       }
       const ids = (name: string) =>
-        readFileSync(join(host.downloads, name), 'utf8').split('\n').slice(1).map((line) => line.split(',')[0]);
+        readFileSync(join(host.downloads, name), 'utf8')
+          .split('\n')
+          .slice(1)
+          .map((line) => line.split(',')[0]);
       expect(readdirSync(host.downloads).sort()).toEqual([
         'Vantrel_sessions_2024-03-17-09-05 (2).csv',
         'Vantrel_sessions_2024-03-17-09-05 (3).csv',
@@ -202,7 +226,9 @@ export function describeExportDialog(zone: string) {
       expect(ids('Vantrel_sessions_2024-03-17-09-05 (3).csv')).toEqual(['after', 'in-last', 'in-first']);
       const sent = host.calls.filter((c) => c.cmd === 'plugin:fs|write_text_file');
       // 1 + 2 + 3 tries: each name tried once, none sent without createNew.
-      expect(sent.map((c) => JSON.parse(c.headers![optionsHeader]))).toEqual(Array(6).fill({ baseDir: 7, createNew: true }));
+      expect(sent.map((c) => JSON.parse(c.headers![optionsHeader]))).toEqual(
+        Array(6).fill({ baseDir: 7, createNew: true }),
+      );
     });
 
     it('an empty date field says "Date invalide" and sends nothing', async () => {

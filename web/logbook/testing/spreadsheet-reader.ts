@@ -113,11 +113,19 @@ export function readXlsx(bytes: Uint8Array): ReadSheet {
   const workbook = parseXml(files['xl/workbook.xml'], 'workbook.xml');
   const styles = parseXml(files['xl/styles.xml'], 'styles.xml');
   const shared = files['xl/sharedStrings.xml']
-    ? Array.from(parseXml(files['xl/sharedStrings.xml'], 'sharedStrings.xml').getElementsByTagNameNS(XLSX_MAIN, 'si')).map(
-        (si) => unescapeOoxml(Array.from(si.getElementsByTagNameNS(XLSX_MAIN, 't')).map((t) => t.textContent).join('')),
+    ? Array.from(
+        parseXml(files['xl/sharedStrings.xml'], 'sharedStrings.xml').getElementsByTagNameNS(XLSX_MAIN, 'si'),
+      ).map((si) =>
+        unescapeOoxml(
+          Array.from(si.getElementsByTagNameNS(XLSX_MAIN, 't'))
+            .map((t) => t.textContent)
+            .join(''),
+        ),
       )
     : [];
-  const xfs = Array.from(styles.getElementsByTagNameNS(XLSX_MAIN, 'cellXfs')[0].getElementsByTagNameNS(XLSX_MAIN, 'xf'));
+  const xfs = Array.from(
+    styles.getElementsByTagNameNS(XLSX_MAIN, 'cellXfs')[0].getElementsByTagNameNS(XLSX_MAIN, 'xf'),
+  );
   const sheet = parseXml(files['xl/worksheets/sheet1.xml'], 'sheet1.xml');
   const rows: ReadCell[][] = [];
   for (const r of Array.from(sheet.getElementsByTagNameNS(XLSX_MAIN, 'row'))) {

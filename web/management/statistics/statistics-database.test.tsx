@@ -17,7 +17,13 @@ import {
   getClubStatistics,
   getRowerStatistics,
 } from './statistics';
-import { allRowerSessionsQuery, allSessionsQuery, boatSessionsQuery, partnersQuery, rowerSessionsQuery } from './statistics-queries';
+import {
+  allRowerSessionsQuery,
+  allSessionsQuery,
+  boatSessionsQuery,
+  partnersQuery,
+  rowerSessionsQuery,
+} from './statistics-queries';
 
 let host: SqliteHost;
 
@@ -50,8 +56,13 @@ afterEach(() => {
 });
 
 describe('the statements', () => {
-  const qb = createQueryProxy({ db: 'x', execute: async () => ({ rowsAffected: 0, lastInsertId: 0 }), select: async () => [] });
-  const columns = '"id", "boat_id", "start_date_time", "estimated_end_date_time", "route_id", "end_date_time", "incident_id", "comment"';
+  const qb = createQueryProxy({
+    db: 'x',
+    execute: async () => ({ rowsAffected: 0, lastInsertId: 0 }),
+    select: async () => [],
+  });
+  const columns =
+    '"id", "boat_id", "start_date_time", "estimated_end_date_time", "route_id", "end_date_time", "incident_id", "comment"';
   const joined =
     'select "session_rowers"."session_id", "session_rowers"."rower_id", "session"."id", "session"."boat_id", ' +
     '"session"."start_date_time", "session"."estimated_end_date_time", "session"."route_id", "session"."end_date_time", ' +
@@ -68,7 +79,9 @@ describe('the statements', () => {
 
   it('names the partners\u2019 sessions by a sub-select with the rower id alone as parameters', () => {
     const { sql, params } = partnersQuery(qb, 'ra').toSQL();
-    expect(sql).toMatch(/^select "session_id", "rower_id" from "session_rowers" where \("session_rowers"."session_id" in \(select/);
+    expect(sql).toMatch(
+      /^select "session_id", "rower_id" from "session_rowers" where \("session_rowers"."session_id" in \(select/,
+    );
     expect(params).toEqual(['ra', 'ra']);
   });
 });
@@ -184,7 +197,15 @@ describe('the views', () => {
 
   it('a boat\u2019s view lists its incidents from the store, even of a deleted session', async () => {
     seed();
-    useIncidentStore.getState().addIncident({ id: 'i1', message: 'Dérive cassée', sessionId: 'gone', datetime: '2024-03-17T09:30:00.000Z', boatId: 'b1' });
+    useIncidentStore
+      .getState()
+      .addIncident({
+        id: 'i1',
+        message: 'Dérive cassée',
+        sessionId: 'gone',
+        datetime: '2024-03-17T09:30:00.000Z',
+        boatId: 'b1',
+      });
     render(<BoatInformation boatId="b1" />);
     expect(await screen.findByText('Incidents')).toBeInTheDocument();
     expect(screen.getByRole('listitem').textContent).toBe('17/03/2024 10:30 - Dérive cassée');

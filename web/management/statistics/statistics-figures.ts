@@ -37,7 +37,11 @@ const TOP_USAGE = 5;
 
 const readTime = (text: string) => parseDateText(text).getTime();
 
-function durationWith(time: (text: string) => number, start: string | null | undefined, end: string | null | undefined) {
+function durationWith(
+  time: (text: string) => number,
+  start: string | null | undefined,
+  end: string | null | undefined,
+) {
   if (!start || !end) return 0;
   const ms = time(end) - time(start);
   return Number.isNaN(ms) ? 0 : ms;

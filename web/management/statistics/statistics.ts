@@ -22,7 +22,13 @@ import {
   rowerSessionsQuery,
 } from './statistics-queries';
 
-export type { BoatStatisticsRow, ClubStatistics, RowerStatisticsResult, RowerStatisticsRow, UsageCount } from './statistics-figures';
+export type {
+  BoatStatisticsRow,
+  ClubStatistics,
+  RowerStatisticsResult,
+  RowerStatisticsRow,
+  UsageCount,
+} from './statistics-figures';
 export { averageDuration } from './statistics-figures';
 
 type Session = typeof DBSessions.$inferSelect;

@@ -14,7 +14,11 @@ describe('Button', () => {
   });
 
   it.each([
-    ['outlined', 'primary', ['bg-steel-blue-50', 'text-steel-blue-800', 'border-steel-blue-200', 'enabled:hover:bg-steel-blue-100']],
+    [
+      'outlined',
+      'primary',
+      ['bg-steel-blue-50', 'text-steel-blue-800', 'border-steel-blue-200', 'enabled:hover:bg-steel-blue-100'],
+    ],
     ['text', 'primary', ['bg-transparent', 'text-steel-blue-700', 'hover:underline']],
     ['primary', 'danger', ['bg-error-600', 'text-white', 'border-0', 'enabled:hover:bg-error-700']],
     ['outlined', 'danger', ['bg-transparent', 'text-error-600', 'border-error-600', 'enabled:hover:bg-error-200']],
@@ -32,18 +36,21 @@ describe('Button', () => {
     ['outlined', 'primary', 'dashed-primary'],
     ['primary', 'danger', 'dashed-transparent'],
     ['outlined', 'danger', 'dashed-error'],
-  ] as const)('loading %s / %s is disabled, half opaque and striped with %s; clicks do nothing', async (variant, color, stripes) => {
-    const onClick = vi.fn();
-    render(
-      <Button type="submit" variant={variant} color={color} loading disabled={false} onClick={onClick}>
-        x
-      </Button>,
-    );
-    expect(button()).toBeDisabled();
-    expect(button()).toHaveClass(stripes, 'disabled:opacity-50', 'disabled:cursor-not-allowed');
-    await userEvent.click(button());
-    expect(onClick).not.toHaveBeenCalled();
-  });
+  ] as const)(
+    'loading %s / %s is disabled, half opaque and striped with %s; clicks do nothing',
+    async (variant, color, stripes) => {
+      const onClick = vi.fn();
+      render(
+        <Button type="submit" variant={variant} color={color} loading disabled={false} onClick={onClick}>
+          x
+        </Button>,
+      );
+      expect(button()).toBeDisabled();
+      expect(button()).toHaveClass(stripes, 'disabled:opacity-50', 'disabled:cursor-not-allowed');
+      await userEvent.click(button());
+      expect(onClick).not.toHaveBeenCalled();
+    },
+  );
 
   it('a loading text button is disabled but shows no stripes', () => {
     render(

@@ -19,7 +19,8 @@ const looks: Record<ButtonVariant, Record<ButtonColor, string>> = {
     danger: 'rounded border-0 bg-error-600 text-white enabled:hover:bg-error-700',
   },
   outlined: {
-    primary: 'rounded border border-steel-blue-200 bg-steel-blue-50 text-steel-blue-800 enabled:hover:bg-steel-blue-100',
+    primary:
+      'rounded border border-steel-blue-200 bg-steel-blue-50 text-steel-blue-800 enabled:hover:bg-steel-blue-100',
     danger: 'rounded border border-error-600 bg-transparent text-error-600 enabled:hover:bg-error-200',
   },
   text: {
