@@ -11,6 +11,7 @@ target_link_libraries(vantrel_worker_queue PUBLIC Threads::Threads)
 set_target_properties(vantrel_worker_queue PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(vantrel_sql STATIC
+  ${CMAKE_SOURCE_DIR}/src/services/sql/command_order.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/connection.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/pool.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/host_migrations.cpp
@@ -25,6 +26,7 @@ set_target_properties(vantrel_sql PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(VANTREL_TESTS)
   include(GoogleTest)
   add_executable(vantrel_sql_tests
+    ${CMAKE_SOURCE_DIR}/tests/services/command_order_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/sql_service_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/sql_module_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/row_text_test.cpp

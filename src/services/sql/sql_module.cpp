@@ -1,10 +1,10 @@
 // The host service module "sql": reads each command's arguments and runs it on a worker, replying once.
-// No GTK here. Loads run beside the other commands, which go one at a time in order of arrival: on the runtime
-// worker, or straight on an idle connection's worker when nothing is ahead of them.
+// No GTK here. Loads run beside the other commands, which go one at a time in order of arrival (command_order.h):
+// on the runtime worker, or straight on an idle connection's worker when nothing is ahead of them.
 #include "services/sql/sql_module.h"
 
 #include <exception>
-#include <mutex>
+#include <functional>
 #include <optional>
 
 #include "services/sql/sql_service.h"
@@ -64,27 +64,22 @@ class SqlModule final : public shell::ServiceModule {
       if (!loads_.post(std::move(task))) reply(make_error("sql", "the SQL service has stopped"));
       return;
     }
-    // The place in line is taken here, so the order is the order in which commands arrive; and taken together
-    // with the queueing, so the one runtime worker meets the tickets in their order.
-    std::unique_lock arrival(arrival_);
-    const auto ticket = service->take_turn();
-    if (start_now(*service, ticket, input, reply)) return;
-    auto task = [service, ticket, input = std::move(input), reply]() mutable {
-      service->wait_turn(ticket);
-      Result<shell::ReplyValue> answer = make_error("sql", "the SQL service has stopped");
-      try {
-        answer = run(*service, input);
-      } catch (const std::exception& e) {
-        answer = make_error("sql", e.what());
-      }
-      reply(std::move(answer));
-      service->end_turn();
-    };
-    if (!commands_.post(std::move(task))) {
-      service->abandon_turn(ticket);
-      arrival.unlock();
-      reply(make_error("sql", "the SQL service has stopped"));
-    }
+    // Its place in line is taken now, so the order is the order in which commands arrive (see command_order.h).
+    const bool taken = service->order().arrive(
+        [&](CommandOrder::Ticket ticket) { return start_now(*service, ticket, input, reply); },
+        [this](std::function<void()> task) { return commands_.post(std::move(task)); },
+        [&]() {
+          return [service, input = std::move(input), reply]() mutable {
+            Result<shell::ReplyValue> answer = make_error("sql", "the SQL service has stopped");
+            try {
+              answer = run(*service, input);
+            } catch (const std::exception& e) {
+              answer = make_error("sql", e.what());
+            }
+            reply(std::move(answer));
+          };
+        });
+    if (!taken) reply(make_error("sql", "the SQL service has stopped"));
   }
 
   Result<void> setup() override { return service_->preload(preload_); }
@@ -128,12 +123,8 @@ class SqlModule final : public shell::ServiceModule {
     if (!query) return query.error();
     auto values = values_arg(input);
     if (!values) return values.error();
-    if (input.command == "execute") return as_reply(service.execute_in_turn(*db.value(), *query.value(), *values.value()));
-    if (input.command == "select") {
-      // The rows' text goes to the page as the connection wrote it.
-      auto rows = service.select_in_turn(*db.value(), *query.value(), *values.value());
-      if (!rows) return rows.error();
-      return shell::ReplyValue(shell::JsonText{std::move(rows).value()});
+    if (input.command == "execute" || input.command == "select") {
+      return service.run_in_turn(*db.value(), *query.value(), *values.value(), input.command == "select");
     }
     return make_error("not_found", "Command plugin:sql|" + input.command + " not found");
   }
@@ -145,7 +136,6 @@ class SqlModule final : public shell::ServiceModule {
 
   std::shared_ptr<SqlService> service_;
   const std::vector<std::string> preload_;
-  std::mutex arrival_;
   // Declared last so they drain and join first, while the service still exists.
   WorkerQueue loads_{2};
   WorkerQueue commands_{1};

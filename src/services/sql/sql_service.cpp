@@ -67,8 +67,7 @@ SqlService::SqlService(std::filesystem::path app_config_dir, std::vector<HostMig
 
 SqlService::~SqlService() {
   close_all();
-  std::unique_lock lk(flight_mutex_);
-  flight_landed_.wait(lk, [&] { return in_flight_ == 0; });
+  order_.wait_landed();
 }
 
 Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
@@ -78,7 +77,8 @@ Result<std::shared_ptr<Pool>> SqlService::open_database(const std::string& db) {
   // Other accounts must not read the club's names: the folder is the owner's alone when it is made here.
   std::error_code ec;
   auto made = platform::create_private_folder(app_config_);
-  if (!made || !std::filesystem::is_directory(app_config_, ec)) return make_error("io", "Couldn't create app config dir");
+  if (!made || !std::filesystem::is_directory(app_config_, ec))
+    return make_error("io", "Couldn't create app config dir");
 
   {
     // Two loads of one new file must not both create it (switching to WAL needs the file to itself).
@@ -123,7 +123,7 @@ Result<std::string> SqlService::load(const std::string& db) {
   if (!pool) return pool.error();
   std::shared_ptr<Pool> replaced;
   {
-    std::lock_guard lock(instances_mutex_);
+    std::lock_guard turn(order_);
     auto& slot = db_instances_[db];
     replaced = std::move(slot);
     slot = std::move(pool).value();
@@ -153,8 +153,8 @@ Result<shell::ReplyValue> answer_of(Result<RunOutcome> outcome, bool select) {
 
 }  // namespace
 
-Result<RunOutcome> SqlService::run_in_turn(const std::string& db, const std::string& query, const Json& values,
-                                           bool select) {
+Result<RunOutcome> SqlService::run_statements_in_turn(const std::string& db, const std::string& query,
+                                                      const Json& values, bool select) {
   auto found = db_instances_.find(db);
   if (found == db_instances_.end()) return not_loaded(db);
   auto lease = found->second->acquire();
@@ -162,58 +162,50 @@ Result<RunOutcome> SqlService::run_in_turn(const std::string& db, const std::str
   return lease.value()->run_command(query, values, select);
 }
 
-bool SqlService::start_now(Ticket ticket, const std::string& db, std::string& query, Json& values, bool select,
-                           const shell::Reply& done) {
-  if (!instances_mutex_.ready(ticket)) return false;
-  // The turn is this command's from here: db_instances_ stays as it is until end_turn().
-  auto found = db_instances_.find(db);
-  if (found == db_instances_.end()) return false;
-  auto taken = found->second->try_acquire();
-  if (!taken) return false;
-  auto lease = std::make_shared<Lease>(std::move(*taken));
-  {
-    std::lock_guard lk(flight_mutex_);
-    ++in_flight_;
-  }
-  // The answer goes out before the turn ends, so answers keep the order of arrival too.
-  const bool posted = (*lease)->post_command(query, values, select, [this, lease, select, done](Result<RunOutcome> outcome) {
-    lease->end_on_worker();
-    done(answer_of(std::move(outcome), select));
-    end_turn();
-    land();
-  });
-  if (posted) return true;
-  land();
-  return false;  // its worker has stopped: acquire() replaces the connection
+Result<shell::ReplyValue> SqlService::run_in_turn(const std::string& db, const std::string& query, const Json& values,
+                                                  bool select) {
+  return answer_of(run_statements_in_turn(db, query, values, select), select);
 }
 
-void SqlService::land() {
-  std::lock_guard lk(flight_mutex_);
-  --in_flight_;
-  flight_landed_.notify_all();
+bool SqlService::start_now(Ticket ticket, const std::string& db, std::string& query, Json& values, bool select,
+                           const shell::Reply& done) {
+  return order_.start_straight(ticket, [&](const CommandOrder::Finish& finish) {
+    // The turn is this command's from here: db_instances_ stays as it is until it ends.
+    auto found = db_instances_.find(db);
+    if (found == db_instances_.end()) return false;
+    auto taken = found->second->try_acquire();
+    if (!taken) return false;
+    auto lease = std::make_shared<Lease>(std::move(*taken));
+    // False when its worker has stopped: acquire() replaces the connection.
+    return (*lease)->post_command(query, values, select, [lease, select, done, finish](Result<RunOutcome> outcome) {
+      lease->end_on_worker();
+      done(answer_of(std::move(outcome), select));
+      finish();
+    });
+  });
 }
 
 Result<Json> SqlService::execute(const std::string& db, const std::string& query, const Json& values) {
-  std::lock_guard lock(instances_mutex_);
-  return execute_answer(run_in_turn(db, query, values, false));
+  std::lock_guard turn(order_);
+  return execute_in_turn(db, query, values);
 }
 
 Result<std::string> SqlService::select(const std::string& db, const std::string& query, const Json& values) {
-  std::lock_guard lock(instances_mutex_);
-  return select_answer(run_in_turn(db, query, values, true));
-}
-
-Result<Json> SqlService::execute_in_turn(const std::string& db, const std::string& query, const Json& values) {
-  return execute_answer(run_in_turn(db, query, values, false));
-}
-
-Result<std::string> SqlService::select_in_turn(const std::string& db, const std::string& query, const Json& values) {
-  return select_answer(run_in_turn(db, query, values, true));
+  std::lock_guard turn(order_);
+  return select_in_turn(db, query, values);
 }
 
 Result<Json> SqlService::close(const std::optional<std::string>& db) {
-  std::lock_guard lock(instances_mutex_);
+  std::lock_guard turn(order_);
   return close_in_turn(db);
+}
+
+Result<Json> SqlService::execute_in_turn(const std::string& db, const std::string& query, const Json& values) {
+  return execute_answer(run_statements_in_turn(db, query, values, false));
+}
+
+Result<std::string> SqlService::select_in_turn(const std::string& db, const std::string& query, const Json& values) {
+  return select_answer(run_statements_in_turn(db, query, values, true));
 }
 
 Result<Json> SqlService::close_in_turn(const std::optional<std::string>& db) {
@@ -235,7 +227,7 @@ void SqlService::close_all() {
       if (auto pool = weak.lock()) pools.push_back(std::move(pool));
   }
   for (const auto& pool : pools) pool->close(/*interrupt=*/true);
-  std::lock_guard lock(instances_mutex_);
+  std::lock_guard turn(order_);
   for (auto& [name, pool] : db_instances_) pool->close();
 }
 
