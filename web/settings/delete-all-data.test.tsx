@@ -40,15 +40,13 @@ beforeEach(() => {
   });
   useClubOverviewStore.getState().setCoachNote('Gilets obligatoires');
   useIncidentStore.getState().reset();
-  useIncidentStore
-    .getState()
-    .addIncident({
-      id: 'incident-1',
-      message: 'coque',
-      sessionId: 's',
-      datetime: '2024-01-01T10:00:00.000Z',
-      boatId: 'boat-1',
-    });
+  useIncidentStore.getState().addIncident({
+    id: 'incident-1',
+    message: 'coque',
+    sessionId: 's',
+    datetime: '2024-01-01T10:00:00.000Z',
+    boatId: 'boat-1',
+  });
   boatLevelConfigStore.getState().reset();
   boatLevelConfigStore
     .getState()

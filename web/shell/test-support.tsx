@@ -28,12 +28,10 @@ export function renderWithHosts(ui?: React.ReactNode) {
 export function setStoredPassword(password: string | null) {
   const overview = useClubOverviewStore.getState().clubOverview;
   act(() => {
-    useClubOverviewStore
-      .getState()
-      .setClubOverview({
-        ...overview,
-        club: { ...overview.club, password: password === null ? '' : sha256Hex(password) },
-      });
+    useClubOverviewStore.getState().setClubOverview({
+      ...overview,
+      club: { ...overview.club, password: password === null ? '' : sha256Hex(password) },
+    });
   });
 }
 

@@ -197,15 +197,13 @@ describe('the views', () => {
 
   it('a boat\u2019s view lists its incidents from the store, even of a deleted session', async () => {
     seed();
-    useIncidentStore
-      .getState()
-      .addIncident({
-        id: 'i1',
-        message: 'Dérive cassée',
-        sessionId: 'gone',
-        datetime: '2024-03-17T09:30:00.000Z',
-        boatId: 'b1',
-      });
+    useIncidentStore.getState().addIncident({
+      id: 'i1',
+      message: 'Dérive cassée',
+      sessionId: 'gone',
+      datetime: '2024-03-17T09:30:00.000Z',
+      boatId: 'b1',
+    });
     render(<BoatInformation boatId="b1" />);
     expect(await screen.findByText('Incidents')).toBeInTheDocument();
     expect(screen.getByRole('listitem').textContent).toBe('17/03/2024 10:30 - Dérive cassée');
