@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <httplib.h>
 
@@ -144,6 +145,7 @@ class LoopbackShell final : public vantrel::shell::RunningApp {
   void serve_command(const httplib::Request& req, httplib::Response& res);
 
   AppBuilder builder_;
+  std::string key_;  // the invoke key as this transport hands it out and checks it
   const AppContext app_;
   const Options options_;
   vantrel::shell::ModuleRegistry registry_;
@@ -269,12 +271,16 @@ void LoopbackShell::serve() {
   if (port <= 0) throw vantrel::shell::FatalError("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
   app_origin_ = "http://vantrel.localhost:" + std::to_string(port);
   const std::string endpoint = "http://ipc.localhost:" + std::to_string(port) + "/";
-  scripts_ = vantrel::shell::host_scripts_element(builder_.invoke_key(), "main", endpoint);
+  // cpp-httplib percent-decodes every header value it reads, so a key holding "%" and two hex digits would reach
+  // the dispatch changed. This transport's key is the builder's with "%" made "#", which the library keeps as sent.
+  key_ = builder_.invoke_key();
+  std::replace(key_.begin(), key_.end(), '%', '#');
+  scripts_ = vantrel::shell::host_scripts_element(key_, "main", endpoint);
   for (const auto& module : set_up_) {
     const std::string script = module->page_script();
     if (!script.empty()) scripts_ += "<script>\n" + script + "</script>\n";
   }
-  dispatch_context_ = vantrel::shell::Context{builder_.invoke_key(), app_origin_, app_.authority.get(), &registry_};
+  dispatch_context_ = vantrel::shell::Context{key_, app_origin_, app_.authority.get(), &registry_};
 
   auto route = [this](const httplib::Request& req, httplib::Response& res) {
     // Two lengths could each frame the body differently: the request is refused and its connection closed.
