@@ -11,8 +11,10 @@ target_link_libraries(vantrel_worker_queue PUBLIC Threads::Threads)
 set_target_properties(vantrel_worker_queue PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(vantrel_sql STATIC
+  ${CMAKE_SOURCE_DIR}/src/services/sql/authorizer.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/command_order.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/connection.cpp
+  ${CMAKE_SOURCE_DIR}/src/services/sql/row_text.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/pool.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/host_migrations.cpp
   ${CMAKE_SOURCE_DIR}/src/services/sql/sql_service.cpp

@@ -1,20 +1,17 @@
-// One SQLite connection with its own worker thread; statement running, value binding and row reading.
+// One SQLite connection with its own worker thread; its statement cache, statement running and value binding.
 // No GTK here. SQLite is called only from the connection's worker.
 #include "services/sql/connection.h"
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <future>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "core/text.h"
+#include "services/sql/authorizer.h"
+#include "services/sql/row_text.h"
 
 namespace vantrel::services::sql {
 
@@ -139,205 +136,6 @@ Result<void> bind_values(sqlite3* db, sqlite3_stmt* statement, const Json& value
   return {};
 }
 
-// The rows' JSON text is written straight from SQLite's values, in the forms nlohmann::ordered_json dumps the
-// same values (strings escaped as it escapes them, numbers laid out as it lays them out), without a tree. The
-// digits of a number are the standard library's shortest, which now and then are fewer than the library's own.
-
-// Appends `s` as a JSON string: quote, backslash and control characters escaped, other bytes as they are.
-// Appends nothing and answers false when `s` is not well-formed UTF-8.
-bool append_json_string(std::string& out, std::string_view s) {
-  const std::size_t start = out.size();
-  out.push_back('"');
-  std::size_t copied = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      const std::size_t length = core::utf8_sequence_length(s.substr(i));
-      if (length == 0) {
-        out.resize(start);
-        return false;
-      }
-      i += length;
-      continue;
-    }
-    out.append(s.data() + copied, i - copied);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        constexpr char kHex[] = "0123456789abcdef";
-        const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(escaped, sizeof escaped);
-      }
-    }
-    copied = ++i;
-  }
-  out.append(s.data() + copied, i - copied);
-  out.push_back('"');
-  return true;
-}
-
-// A finite number as the JSON library has always written it: the shortest digits that read back the same, plain
-// when the point falls from 1e-4 up to below 1e15 (whole numbers end in ".0"), else d.ddde+XX with at least two
-// exponent digits.
-void append_number(std::string& out, double value) {
-  if (std::signbit(value)) out.push_back('-');
-  value = std::fabs(value);
-  if (value == 0) {
-    out += "0.0";
-    return;
-  }
-  char text[32];  // the longest shortest form is "2.2250738585072014e-308"
-  const char* const end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-  const char* const e = std::find(static_cast<const char*>(text), end, 'e');
-  char digits[20];
-  std::size_t k = 0;
-  for (const char* c = text; c != e; ++c)
-    if (*c != '.') digits[k++] = *c;
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  const std::string_view all(digits, k);
-  const int n = exponent + 1;  // the point's place after the first digit
-  if (static_cast<int>(k) <= n && n <= 15) {
-    out += all;
-    out.append(static_cast<std::size_t>(n) - k, '0');
-    out += ".0";
-  } else if (0 < n && n <= 15) {
-    out += all.substr(0, static_cast<std::size_t>(n));
-    out.push_back('.');
-    out += all.substr(static_cast<std::size_t>(n));
-  } else if (-4 < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += all;
-  } else {
-    out.push_back(all[0]);
-    if (k > 1) {
-      out.push_back('.');
-      out += all.substr(1);
-    }
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    const int magnitude = std::abs(exponent);
-    if (magnitude < 10) out.push_back('0');
-    char exp_digits[4];
-    out.append(exp_digits, std::to_chars(exp_digits, exp_digits + sizeof exp_digits, magnitude).ptr);
-  }
-}
-
-// Before a large value, room for it and what closes the row: growing by doubling would copy the whole text at
-// the next byte. Pages reserved and never written cost no memory.
-void make_room(std::string& out, std::size_t size, std::size_t limit) {
-  constexpr std::size_t kLarge = std::size_t{1} << 20;
-  if (size < kLarge) return;
-  out.reserve(std::min(limit + 2, out.size() + size + kLarge));
-}
-
-// A column's value by the storage class it has in this row, not by its declared type: an integer, a number
-// (null when not finite), a text (null when not UTF-8), a blob as its bytes' numbers, or null. False, with
-// nothing appended, when a text or blob would take `out` past `limit`: its text is at least one byte for each of
-// a text's bytes and two (a digit and a comma) for each of a blob's.
-bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::size_t limit) {
-  switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits,
-                                     static_cast<std::int64_t>(sqlite3_column_int64(statement, column)))
-                           .ptr;
-      out.append(digits, end);
-      return true;
-    }
-    case SQLITE_FLOAT: {
-      const double value = sqlite3_column_double(statement, column);
-      if (!std::isfinite(value)) break;
-      append_number(out, value);
-      return true;
-    }
-    case SQLITE_TEXT: {
-      const auto* bytes = sqlite3_column_text(statement, column);
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (out.size() + size > limit) return false;
-      make_room(out, size, limit);
-      if (bytes != nullptr && append_json_string(out, std::string_view(reinterpret_cast<const char*>(bytes), size)))
-        return true;
-      break;
-    }
-    case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-      if (out.size() + 2 * size > limit) return false;
-      make_room(out, 4 * size, limit);
-      out.push_back('[');
-      for (std::size_t i = 0; i < size; ++i) {
-        if (i > 0) out.push_back(',');
-        char digits[4];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<int>(bytes[i])).ptr);
-      }
-      out.push_back(']');
-      return true;
-    }
-    default: break;
-  }
-  out += "null";
-  return true;
-}
-
-// A statement's row object: keys in column order, a repeated name keeping the first one's place and the last
-// one's value. Read once the statement has stepped, since a statement prepared again may have other columns.
-struct RowLayout {
-  std::vector<std::string> keys;  // each key's text with what leads it: "{" or ",", the name, ":"
-  std::vector<int> columns;       // the column whose value each key takes
-};
-
-RowLayout row_layout(sqlite3_stmt* statement) {
-  RowLayout layout;
-  std::vector<std::string_view> names;
-  const int count = sqlite3_column_count(statement);
-  for (int c = 0; c < count; ++c) {
-    const char* name = sqlite3_column_name(statement, c);
-    const std::string_view text = name ? name : "";
-    std::size_t k = 0;
-    while (k < names.size() && names[k] != text) ++k;
-    if (k < names.size()) {
-      layout.columns[k] = c;
-      continue;
-    }
-    names.push_back(text);
-    layout.columns.push_back(c);
-    std::string key(k == 0 ? "{" : ",");
-    // A name that is not UTF-8 gets U+FFFD as nlohmann writes it; names come from the page's JSON, so are UTF-8.
-    if (!append_json_string(key, text))
-      key += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    key.push_back(':');
-    layout.keys.push_back(std::move(key));
-  }
-  return layout;
-}
-
-// False when the row would take `out` past `limit`.
-bool append_row(std::string& out, sqlite3_stmt* statement, const RowLayout& layout, std::size_t limit) {
-  if (layout.keys.empty()) {
-    out += "{}";
-    return out.size() <= limit;
-  }
-  for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-    out += layout.keys[k];
-    if (!append_column(out, statement, layout.columns[k], limit)) return false;
-  }
-  out.push_back('}');
-  return out.size() <= limit;
-}
-
 // Leaves a cached statement ready for its next use.
 struct StatementReset {
   sqlite3_stmt* statement;
@@ -347,38 +145,6 @@ struct StatementReset {
     sqlite3_clear_bindings(statement);
   }
 };
-
-// Set on a connection's worker while it prepares a text that came from outside: the authorizer then knows the
-// statement is the sender's. Statements SQLite prepares itself while one runs (VACUUM's own ATTACH) come without it.
-thread_local bool t_preparing_sent_text = false;
-
-struct PreparingSentText {
-  PreparingSentText() { t_preparing_sent_text = true; }
-  ~PreparingSentText() { t_preparing_sent_text = false; }
-  PreparingSentText(const PreparingSentText&) = delete;
-  PreparingSentText& operator=(const PreparingSentText&) = delete;
-};
-
-// Functions that reach native code or the file system: fts3_tokenizer() hands out and takes function pointers,
-// load_extension() loads a library. Refused by name whatever the case and however their arguments are given.
-bool is_refused_function(const char* name) {
-  return name != nullptr &&
-         (sqlite3_stricmp(name, "fts3_tokenizer") == 0 || sqlite3_stricmp(name, "load_extension") == 0);
-}
-
-// No other database file: ATTACH and DETACH in a sent text are refused; the private temporary database that a
-// running VACUUM attaches ("") is allowed, VACUUM INTO a file is not. SQLite gives a function's name in the
-// fourth argument.
-int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
-  switch (action) {
-    case SQLITE_ATTACH:
-      if (t_preparing_sent_text) return SQLITE_DENY;
-      return arg1 != nullptr && arg1[0] == '\0' ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_DETACH: return t_preparing_sent_text ? SQLITE_DENY : SQLITE_OK;
-    case SQLITE_FUNCTION: return is_refused_function(arg2) ? SQLITE_DENY : SQLITE_OK;
-    default: return SQLITE_OK;
-  }
-}
 
 }  // namespace
 
@@ -504,7 +270,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one slot VACUUM needs; the authorizer refuses any file
-    sqlite3_set_authorizer(db, authorize, nullptr);
+    install_authorizer(db);
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = database_error(db);
       sqlite3_close_v2(db);
