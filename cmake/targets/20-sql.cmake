@@ -30,10 +30,12 @@ if(VANTREL_TESTS)
   add_executable(vantrel_sql_tests
     ${CMAKE_SOURCE_DIR}/tests/services/command_order_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/sql_service_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/services/sql_settings_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/sql_module_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/row_text_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/host_migrations_test.cpp)
-  target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql PkgConfig::SQLITE3 OpenSSL::Crypto
+  # The dispatcher too: some commands are sent the page's way.
+  target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql vantrel_bridge PkgConfig::SQLITE3 OpenSSL::Crypto
                                           GTest::gtest GTest::gtest_main)
   target_include_directories(vantrel_sql_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(vantrel_sql_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

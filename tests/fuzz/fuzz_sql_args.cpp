@@ -1,10 +1,11 @@
 // libFuzzer target: SQL commands through the dispatcher into the real SQL service on a temporary folder, whose
 // table t holds a row of every storage class. Must never crash (no statement reaches native code through a
-// tokenizer pointer or an extension), must reply exactly once, and must leave main.db readable and no other
-// database attached.
+// tokenizer pointer or an extension), must reply exactly once, and must leave main.db readable, no other
+// database attached and the process's SQLite settings (heap limits, temporary folder) as they were.
 // Input: "<command>\n<db>\n<query>\0<values>". The command is execute, select, load or close (any other
 // name sends the rest as the raw body of a select); an empty db is "sqlite:main.db"; values that are not JSON
 // are sent as one text value.
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -19,6 +20,10 @@ namespace {
 using namespace vantrel;
 
 struct World : testing_support::SqlWorld {
+  const sqlite3_int64 hard_heap_limit = sqlite3_hard_heap_limit64(-1);
+  const sqlite3_int64 soft_heap_limit = sqlite3_soft_heap_limit64(-1);
+  const char* const temp_directory = sqlite3_temp_directory;
+
   World() : SqlWorld("vantrel-fuzz-sql") {
     send("load", R"({"db":"sqlite:main.db"})");
     send("execute", R"j({"db":"sqlite:main.db","query":"CREATE TABLE IF NOT EXISTS t(a, b TEXT, c REAL); )j"
@@ -67,5 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 R"j(pragma_database_list WHERE name NOT IN ('main', 'temp')","values":[]})j");
   if (schema.status == 200 && schema.body.find("\"name\"") != std::string::npos) std::abort();   // left attached
   if (schema.status != 200 && schema.body.find("malformed") != std::string::npos) std::abort();  // corrupted
+  if (sqlite3_hard_heap_limit64(-1) != world.hard_heap_limit ||
+      sqlite3_soft_heap_limit64(-1) != world.soft_heap_limit || sqlite3_temp_directory != world.temp_directory)
+    std::abort();  // a setting of the whole process changed
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "services/sql/host_migrations.h"
 #include "services/sql/pool.h"
 #include "services/sql/sql_service.h"
+#include "support/sqlite_read.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -24,31 +25,15 @@ using vantrel::services::sql::Pool;
 using vantrel::services::sql::PoolOptions;
 using vantrel::services::sql::program_host_migrations;
 using vantrel::services::sql::resolve_connection_string;
+using vantrel::services::sql::run_statements;
 using vantrel::services::sql::SqlService;
+using vantrel::services::sql::StatementCache;
 
 namespace {
 
+using vantrel::testing_support::scalar;
+using vantrel::testing_support::scalar_of;
 using vantrel::testing_support::ScratchFolder;
-
-// Reads a file with a connection of its own, outside the service.
-std::string scalar(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* st = nullptr;
-  std::string out = "<error>";
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-    out = "<none>";
-    if (sqlite3_step(st) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(st, 0);
-      out = text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-  } else {
-    out = std::string("<error> ") + sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
-}
 
 class SqlServiceTest : public ::testing::Test {
  protected:
@@ -468,13 +453,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DETACH main", Json::array(), kNotAuthorized}),
     [](const auto& info) { return "case_" + std::to_string(info.index); });
 
+// writable_schema itself is refused with the other settings (sql_settings_test.cpp).
 TEST_F(SqlServiceTest, the_schema_cannot_be_written_as_a_table) {
   table("a");
-  auto pragma = service().execute("sqlite:test.db", "PRAGMA writable_schema = ON", Json::array());
-  ASSERT_TRUE(pragma.ok()) << pragma.error().text;  // the pragma is read, and changes nothing
   EXPECT_EQ(execute_error("UPDATE sqlite_master SET sql = 'x' WHERE name = 't'"),
             "error returned from database: (code: 1) table sqlite_master may not be modified");
-  EXPECT_EQ(execute_error("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema"),
+  EXPECT_EQ(execute_error("DELETE FROM sqlite_schema"),
             "error returned from database: (code: 1) table sqlite_master may not be modified");
   EXPECT_EQ(scalar(dir_ / "test.db", "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(select("SELECT count(*) AS n FROM t").dump(), R"([{"n":0}])");
@@ -485,8 +469,10 @@ TEST_F(SqlServiceTest, rows_past_the_answer_limit_are_refused_with_its_text) {
   ASSERT_TRUE(service().load("sqlite:test.db").ok());
   const std::string refused =
       "the rows are larger than the answer limit of 268435456 bytes; select fewer rows or columns";
-  for (const char* sql : {"SELECT zeroblob(135000000) AS b",  // at least two bytes of text a byte
-                          "SELECT 1 AS n UNION ALL SELECT printf('%.*c', 270000000, 'x')"}) {
+  // A blob takes at least two bytes of text a byte; a text as long as a value may be (the limit less the byte
+  // SQLite keeps for its end) takes the limit with its quotes and its key.
+  for (const char* sql :
+       {"SELECT zeroblob(135000000) AS b", "SELECT 1 AS n UNION ALL SELECT printf('%.*c', 268435455, 'x')"}) {
     auto rows = service().select("sqlite:test.db", sql, Json::array());
     ASSERT_FALSE(rows.ok()) << sql;
     EXPECT_EQ(rows.error().text, refused);
@@ -498,6 +484,95 @@ TEST_F(SqlServiceTest, rows_past_the_answer_limit_are_refused_with_its_text) {
                                Json::array());
   ASSERT_TRUE(rows.ok()) << rows.error().text;
   EXPECT_EQ(rows.value().size(), std::string(R"([{"n":1000000,"t":""}])").size() + 1000000);
+}
+
+// No value may be longer than an answer: SQLite refuses it before it holds the memory, and the connection goes on.
+TEST_F(SqlServiceTest, a_value_longer_than_the_answer_limit_is_refused_before_it_is_built) {
+  table("b");
+  const std::string too_big = "error returned from database: (code: 18) string or blob too big";
+  for (const char* sql : {"SELECT length(randomblob(999999999)) AS n", "SELECT zeroblob(268435457) AS b",
+                          "SELECT length(CAST(zeroblob(268435456) AS TEXT) || 'x') AS n",
+                          "SELECT length(replace(printf('%.*c', 1000, 'x'), 'x', printf('%.*c', 300000, 'y'))) AS n",
+                          "INSERT INTO t VALUES (zeroblob(268435457))"}) {
+    auto rows = service().select("sqlite:test.db", sql, Json::array());
+    ASSERT_FALSE(rows.ok()) << sql;
+    EXPECT_EQ(rows.error().text, too_big) << sql;
+  }
+  EXPECT_EQ(select("SELECT length(randomblob(1000000)) AS n, count(*) AS c FROM t").dump(), R"([{"n":1000000,"c":0}])");
+}
+
+// --- The statement cache ---------------------------------------------------------------------------------
+
+// The service's cache on a connection of the test's own, to see what it keeps.
+class StatementCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t (n, s); CREATE TABLE log (n)", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  void TearDown() override {
+    cache_.clear();
+    sqlite3_close(db_);
+  }
+  Result<vantrel::services::sql::RunOutcome> run(const std::string& text) {
+    return run_statements(db_, cache_, text, Json::array(), true);
+  }
+
+  sqlite3* db_ = nullptr;
+  StatementCache cache_{100};
+};
+
+// Each statement was once kept under the whole rest of its command: 2,000 of them copied megabytes each.
+TEST_F(StatementCacheTest, a_command_of_two_thousand_statements_keeps_each_under_its_own_text) {
+  const std::string value(1000, 'x');
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "INSERT INTO t VALUES (" + std::to_string(i) + ", '" + value + "');\n";
+  auto outcome = run(text);
+  ASSERT_TRUE(outcome.ok()) << outcome.error().text;
+  EXPECT_EQ(outcome.value().rows_changed, 2000);
+  EXPECT_EQ(scalar_of(db_, "SELECT count(DISTINCT n) FROM t"), "2000");
+  const auto keys = cache_.keys();
+  ASSERT_EQ(keys.size(), 100u);
+  EXPECT_EQ(keys.front(), "\nINSERT INTO t VALUES (1999, '" + value + "');");  // its line break leads it
+  for (const auto& key : keys) EXPECT_LE(key.size(), keys.front().size());
+}
+
+// Commands that start alike: a statement kept from one is used in another only where it is the same statement,
+// and each command runs all of its own.
+struct SharedStartCase {
+  std::string first;
+  std::string second;
+  std::string second_rows;
+  bool shared;
+};
+
+TEST_F(StatementCacheTest, a_kept_statement_serves_another_command_only_where_it_is_the_same_statement) {
+  const SharedStartCase cases[] = {
+      {"SELECT 1 AS a; SELECT 2 AS b", "SELECT 1 AS a; SELECT 3 AS c", R"([{"a":1},{"c":3}])", true},
+      {"SELECT 1 AS a;", "SELECT 1 AS a; SELECT 3 AS c", R"([{"a":1},{"c":3}])", false},
+      {"SELECT 1 AS a", "SELECT 1 AS a, 2 AS b", R"([{"a":1,"b":2}])", false},
+      {"SELECT 1 AS a -- ;", "SELECT 1 AS a -- ;\n, 2 AS b", R"([{"a":1,"b":2}])", false},
+      {"SELECT 1 AS a /* ;", "SELECT 1 AS a /* ; */, 2 AS b", R"([{"a":1,"b":2}])", false},
+      {"SELECT 'a;b' AS s; SELECT 1 AS n", "SELECT 'a;b' AS s; SELECT 2 AS n", R"([{"s":"a;b"},{"n":2}])", true},
+      {"SELECT \"a;b\" FROM (SELECT 1 AS \"a;b\"); SELECT 1 AS n",
+       "SELECT \"a;b\" FROM (SELECT 1 AS \"a;b\"); SELECT 2 AS n", R"([{"a;b":1},{"n":2}])", true},
+      // a trigger's body holds ";": prepared again each time, and run whole
+      {"CREATE TRIGGER IF NOT EXISTS r AFTER INSERT ON t BEGIN INSERT INTO log VALUES (1); INSERT INTO log "
+       "VALUES (2); END; SELECT 1 AS n",
+       "CREATE TRIGGER IF NOT EXISTS r AFTER INSERT ON t BEGIN INSERT INTO log VALUES (1); INSERT INTO log "
+       "VALUES (2); END; INSERT INTO t VALUES (0, ''); SELECT count(*) AS n FROM log",
+       R"([{"n":2}])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " | " + c.second);
+    ASSERT_TRUE(run(c.first).ok());
+    const auto kept = cache_.prepare(db_, c.first, 0);
+    auto second = run(c.second);
+    ASSERT_TRUE(second.ok()) << second.error().text;
+    EXPECT_EQ(second.value().rows, c.second_rows);
+    EXPECT_EQ(cache_.prepare(db_, c.second, 0).value().statement == kept.value().statement, c.shared);
+    cache_.clear();
+  }
 }
 
 // --- Transactions -----------------------------------------------------------------------------------------

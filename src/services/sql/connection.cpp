@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "services/sql/authorizer.h"
@@ -30,6 +32,52 @@ bool all_digits(const char* text) {
 
 bool is_identifier_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
+// One past the literal, quoted name or comment that starts at text[i], or i when none starts there. As SQLite
+// reads them: a doubled quote stays inside, one left open runs to the end, a line comment ends before its line break.
+std::size_t skip_quoted_or_comment(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  const char c = text[i];
+  if (c == '\'' || c == '"' || c == '`') {
+    for (++i; i < n; ++i) {
+      if (text[i] != c) continue;
+      if (i + 1 < n && text[i + 1] == c) {
+        ++i;
+        continue;
+      }
+      return i + 1;
+    }
+    return n;
+  }
+  std::size_t end = i;
+  if (c == '[') {
+    end = text.find(']', i);
+    return end == std::string_view::npos ? n : end + 1;
+  }
+  if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+    end = text.find('\n', i);
+    return end == std::string_view::npos ? n : end;
+  }
+  if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+    end = text.find("*/", i + 2);
+    return end == std::string_view::npos ? n : end + 2;
+  }
+  return i;
+}
+
+// The first statement of `text` as far as a scan can tell: up to its first ";" outside literals, quoted names and
+// comments, or all of it. A trigger's body holds more than one ";", so this may end early; the cache then misses.
+std::string_view first_statement(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t skipped = skip_quoted_or_comment(text, i); skipped != i) {
+      i = skipped;
+      continue;
+    }
+    if (text[i] == ';') return text.substr(0, i + 1);
+    ++i;
+  }
+  return text;
+}
+
 // Which parameter slots of a prepared statement are bare "?" ones. SQLite gives them no name, and neither the
 // unused slots below a "?N"; only the text tells them apart, so it is scanned the way SQLite numbers parameters.
 std::vector<bool> bare_parameter_slots(sqlite3_stmt* statement, int count) {
@@ -42,25 +90,8 @@ std::vector<bool> bare_parameter_slots(sqlite3_stmt* statement, int count) {
   const std::size_t n = text.size();
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\'' || c == '"' || c == '`') {
-      for (++i; i < n; ++i) {
-        if (text[i] == static_cast<char>(c)) {
-          if (i + 1 < n && text[i + 1] == static_cast<char>(c)) {
-            ++i;
-            continue;
-          }
-          break;
-        }
-      }
-      ++i;
-    } else if (c == '[') {
-      while (i < n && text[i] != ']') ++i;
-      ++i;
-    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-      while (i < n && text[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      const auto end = text.find("*/", i + 2);
-      i = end == std::string::npos ? n : end + 2;
+    if (const std::size_t skipped = skip_quoted_or_comment(text, i); skipped != i) {
+      i = skipped;
     } else if (c == '?') {
       std::size_t j = i + 1;
       while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
@@ -163,23 +194,35 @@ void StatementCache::clear() {
 }
 
 Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::string& text, std::size_t offset) {
-  std::string key = text.substr(offset);
-  if (auto found = slots_.find(key); found != slots_.end()) {
+  const std::string_view rest = std::string_view(text).substr(offset);
+  const std::string_view scanned = first_statement(rest);
+  if (auto found = slots_.find(std::string(scanned));
+      found != slots_.end() && (found->second.ends_at_separator || scanned.size() == rest.size())) {
     order_.splice(order_.begin(), order_, found->second.place);
     return found->second.entry;
   }
   sqlite3_stmt* statement = nullptr;
-  const char* start = text.data() + offset;
   const char* tail = nullptr;
   int rc = SQLITE_OK;
   {
     const PreparingSentText sent;
-    rc = sqlite3_prepare_v3(db, start, static_cast<int>(text.size() - offset), SQLITE_PREPARE_PERSISTENT, &statement,
+    rc = sqlite3_prepare_v3(db, rest.data(), static_cast<int>(rest.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                             &tail);
   }
   if (rc != SQLITE_OK) return database_error(db);
-  Entry entry{statement, tail ? static_cast<std::size_t>(tail - start) : text.size() - offset};
+  Entry entry{statement, tail ? static_cast<std::size_t>(tail - rest.data()) : rest.size()};
   if (statement == nullptr || capacity_ == 0) return entry;
+  std::string key(rest.substr(0, entry.consumed));
+  const bool ends_at_separator = entry.consumed < rest.size();
+  // Kept already when the scan ended early (a trigger) or the key was the whole rest of another text: the new
+  // statement takes the old one's place.
+  if (auto found = slots_.find(key); found != slots_.end()) {
+    sqlite3_finalize(found->second.entry.statement);
+    found->second.entry = entry;
+    found->second.ends_at_separator = found->second.ends_at_separator || ends_at_separator;
+    order_.splice(order_.begin(), order_, found->second.place);
+    return entry;
+  }
   if (slots_.size() >= capacity_) {
     const std::string& oldest = order_.back();
     sqlite3_finalize(slots_.at(oldest).entry.statement);
@@ -187,7 +230,7 @@ Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::st
     order_.pop_back();
   }
   order_.push_front(key);
-  slots_.emplace(std::move(key), Slot{entry, order_.begin()});
+  slots_.emplace(std::move(key), Slot{entry, ends_at_separator, order_.begin()});
   return entry;
 }
 
@@ -270,12 +313,17 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);  // the one slot VACUUM needs; the authorizer refuses any file
-    install_authorizer(db);
+    // No value may outgrow an answer: past this SQLite refuses to build it ("string or blob too big") before it
+    // holds the memory, rather than after, when the rows are written.
+    static_assert(kMaxAnswerBytes <= static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxAnswerBytes));
     if (sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
       Error error = database_error(db);
       sqlite3_close_v2(db);
       return error;
     }
+    // Set last: from here no statement may change the connection's settings, this one included.
+    install_authorizer(db);
     self->db_ = db;
     return true;
   });

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,8 @@ using Json = nlohmann::ordered_json;
 Error database_error(sqlite3* db);
 Error database_error(int code, const std::string& message);
 
-// Prepared statements kept per connection, least recently used first out.
+// Prepared statements kept per connection, least recently used first out, each under its own text (what SQLite
+// took of the command for it), so that a command of many statements holds each statement's text once.
 class StatementCache {
  public:
   explicit StatementCache(std::size_t capacity) : capacity_(capacity) {}
@@ -45,11 +47,16 @@ class StatementCache {
   // On failure: the database error of the prepare.
   Result<Entry> prepare(sqlite3* db, const std::string& text, std::size_t offset);
   void clear();
+  // The texts the statements are kept under, most recently used first (for tests).
+  std::vector<std::string> keys() const { return {order_.begin(), order_.end()}; }
 
  private:
   using Order = std::list<std::string>;
   struct Slot {
     Entry entry;
+    // SQLite ended the statement at a ";" before the end of the text: any text that starts with the key starts
+    // with this statement. Otherwise the key was the whole rest of its text, and only the same rest finds it.
+    bool ends_at_separator = false;
     Order::iterator place;
   };
   std::size_t capacity_;
@@ -76,7 +83,8 @@ Result<RunOutcome> run_statements(sqlite3* db, StatementCache& cache, const std:
 
 class Connection {
  public:
-  // Opens `file` read-write without creating it: foreign keys on, 5 s busy time-out, ATTACH and extensions off.
+  // Opens `file` read-write without creating it: foreign keys on, 5 s busy time-out, ATTACH and extensions off, no
+  // value longer than kMaxAnswerBytes, and no statement that changes a setting of the connection (authorizer.h).
   // On failure: the database error of the open.
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file);
   ~Connection();
