@@ -106,19 +106,22 @@ if(VANTREL_TESTS)
   target_link_libraries(vantrel_embedded_test PRIVATE vantrel_embedded_core GTest::gtest_main)
   target_compile_definitions(vantrel_embedded_test PRIVATE VANTREL_FIXTURE_WEB="${VANTREL_FIXTURE_WEB}")
   set_target_properties(vantrel_embedded_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_embedded_test)
+  gtest_discover_tests(vantrel_embedded_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   add_executable(vantrel_startup_test ${CMAKE_SOURCE_DIR}/tests/desktop/startup_test.cpp)
   target_link_libraries(vantrel_startup_test PRIVATE vantrel_startup GTest::gtest_main)
   set_target_properties(vantrel_startup_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_startup_test)
+  gtest_discover_tests(vantrel_startup_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   add_executable(vantrel_single_instance_test ${CMAKE_SOURCE_DIR}/tests/shell/single_instance_test.cpp
                  ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp)
   target_include_directories(vantrel_single_instance_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(vantrel_single_instance_test PRIVATE vantrel_startup_core GTest::gtest_main)
   set_target_properties(vantrel_single_instance_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_single_instance_test)
+  gtest_discover_tests(vantrel_single_instance_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
   # the product `vantrel` never has it.

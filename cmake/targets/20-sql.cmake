@@ -39,5 +39,6 @@ if(VANTREL_TESTS)
                                           GTest::gtest GTest::gtest_main)
   target_include_directories(vantrel_sql_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(vantrel_sql_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_sql_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS sql)
+  gtest_discover_tests(vantrel_sql_tests DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES LABELS sql TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 endif()

@@ -97,7 +97,8 @@ if(VANTREL_TESTS)
   target_compile_definitions(vantrel_bridge_tests PRIVATE
     VANTREL_GOLDEN_KEYS="${CMAKE_SOURCE_DIR}/config/acl/granted-keys.txt")
   set_target_properties(vantrel_bridge_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_bridge_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
+  gtest_discover_tests(vantrel_bridge_tests DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES LABELS bridge TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   add_executable(vantrel_testhost_tests ${CMAKE_SOURCE_DIR}/tests/testhost/testhost_test.cpp)
   target_link_libraries(vantrel_testhost_tests PRIVATE PkgConfig::HTTPLIB nlohmann_json::nlohmann_json GTest::gtest
@@ -107,7 +108,8 @@ if(VANTREL_TESTS)
     VANTREL_TESTHOST_FIXTURE="${CMAKE_SOURCE_DIR}/tests/testhost/fixture")
   add_dependencies(vantrel_testhost_tests vantrel-testhost)
   set_target_properties(vantrel_testhost_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_testhost_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS bridge TIMEOUT 60)
+  gtest_discover_tests(vantrel_testhost_tests DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES LABELS bridge TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   # The injected scripts in a real page: Debian's Chromium through playwright-core, against the test host.
   find_program(VANTREL_NODE node)
