@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary command requests through the bridge's check and dispatch.
-// Must never crash, hang or answer twice; no answer names an origin but the app's own; no JSON body past its
-// limit reaches a module.
+// Must never crash, hang or answer twice; no answer names an origin but the app's own; nothing nested past the
+// limit is parsed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -73,11 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.webview_label = request.window_label;
   // Bodies nested far past the bridge's limit must be refused, never parsed: deep ones once overflowed the stack.
   const std::size_t wrap = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 200000) : 0;
+  // Bodies past the JSON limit (8 MiB) are the bridge's tests' (RequestLimits): one here would cost more than
+  // thousands of small inputs.
   request.body = std::string(wrap, '[') + in.ConsumeRemainingBytesAsString() + std::string(wrap, ']');
-  // Now and then a body past the JSON limit, which only file bytes may be.
-  if (in.remaining_bytes() == 0 && !request.body.empty() && request.body.size() % 7 == 0)
-    request.body.resize(shell::kMaxJsonBodyBytes + 1, ' ');
-  const bool past_json_limit = request.body.size() > shell::kMaxJsonBodyBytes;
 
   int calls = 0;
   shell::dispatch(std::move(request), context, [&](shell::Answer answer) {
@@ -88,8 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (answer.status == 200 && shell::json_nesting_exceeds(answer.body, shell::kMaxJsonDepth)) std::abort();
     for (const auto& [name, value] : answer.headers)
       if (name == "Access-Control-Allow-Origin" && value != "vantrel://localhost") std::abort();
-    // A body past the JSON limit reached a module only as raw bytes, echoed as one JSON string.
-    if (answer.status == 200 && past_json_limit && (answer.body.empty() || answer.body.front() != '"')) std::abort();
   });
   if (calls != 1) std::abort();  // every reply here is synchronous
   return 0;

@@ -553,6 +553,7 @@ TEST_F(StatementCacheTest, a_kept_statement_serves_another_command_only_where_it
       {"SELECT 1 AS a", "SELECT 1 AS a, 2 AS b", R"([{"a":1,"b":2}])", false},
       {"SELECT 1 AS a -- ;", "SELECT 1 AS a -- ;\n, 2 AS b", R"([{"a":1,"b":2}])", false},
       {"SELECT 1 AS a /* ;", "SELECT 1 AS a /* ; */, 2 AS b", R"([{"a":1,"b":2}])", false},
+      {std::string("SELECT 1 AS a -- ;\0x", 20), "SELECT 1 AS a -- ;\n, 2 AS b", R"([{"a":1,"b":2}])", false},
       {"SELECT 'a;b' AS s; SELECT 1 AS n", "SELECT 'a;b' AS s; SELECT 2 AS n", R"([{"s":"a;b"},{"n":2}])", true},
       {"SELECT \"a;b\" FROM (SELECT 1 AS \"a;b\"); SELECT 1 AS n",
        "SELECT \"a;b\" FROM (SELECT 1 AS \"a;b\"); SELECT 2 AS n", R"([{"a;b":1},{"n":2}])", true},

@@ -213,7 +213,8 @@ Result<StatementCache::Entry> StatementCache::prepare(sqlite3* db, const std::st
   Entry entry{statement, tail ? static_cast<std::size_t>(tail - rest.data()) : rest.size()};
   if (statement == nullptr || capacity_ == 0) return entry;
   std::string key(rest.substr(0, entry.consumed));
-  const bool ends_at_separator = entry.consumed < rest.size();
+  // SQLite stops before the end of the text right after the ";" that ends a statement, or at a NUL byte.
+  const bool ends_at_separator = entry.consumed < rest.size() && rest[entry.consumed] != '\0';
   // Kept already when the scan ended early (a trigger) or the key was the whole rest of another text: the new
   // statement takes the old one's place.
   if (auto found = slots_.find(key); found != slots_.end()) {
