@@ -47,6 +47,10 @@ set_source_files_properties(${VANTREL_ACL_TABLES} PROPERTIES COMPILE_OPTIONS "-O
 # --- The request check and dispatch, and the injected scripts ------------------------------------------------------
 add_library(vantrel_bridge STATIC
   ${CMAKE_SOURCE_DIR}/src/shell/dispatch.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/refusal.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/module_registry.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/media_type.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/origin.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/host_bridge.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/app_address.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/window_module.cpp)
