@@ -60,6 +60,10 @@ target_link_libraries(vantrel_startup PUBLIC vantrel_startup_core vantrel_contex
 # The permission tables come from the bridge's fragment (names resolve once every fragment is read).
 target_link_libraries(vantrel_context PUBLIC vantrel_permissions)
 
+# --- The shell's life, shared by the window and the loopback test host (no GTK) ----------------------------------
+add_library(vantrel_shell_life STATIC ${CMAKE_SOURCE_DIR}/src/shell/running_shell.cpp)
+target_link_libraries(vantrel_shell_life PUBLIC vantrel_startup vantrel_bridge)
+
 # --- The program's assembly: host modules in their order and the setup hook, for any shell (no GTK) ---------------
 add_library(vantrel_assembly STATIC ${CMAKE_SOURCE_DIR}/src/lib/host_modules.cpp)
 target_link_libraries(vantrel_assembly PUBLIC vantrel_startup vantrel_host_services vantrel_sql)
@@ -71,15 +75,15 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/main.cpp
   ${CMAKE_SOURCE_DIR}/src/lib/program.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/window_shell.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/gtk/later_starts.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/window.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/scheme_answer.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/page_scheme.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/command_scheme.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/navigation_policy.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/engine_environment.cpp)
-set(VANTREL_DESKTOP_LIBS vantrel_assembly vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
+set(VANTREL_DESKTOP_LIBS vantrel_assembly vantrel_shell_life vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
     PkgConfig::GTK3 PkgConfig::WEBKIT)
 
 add_executable(vantrel ${VANTREL_DESKTOP_SOURCES})
@@ -115,13 +119,17 @@ if(VANTREL_TESTS)
   gtest_discover_tests(vantrel_startup_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
-  add_executable(vantrel_single_instance_test ${CMAKE_SOURCE_DIR}/tests/shell/single_instance_test.cpp
-                 ${CMAKE_SOURCE_DIR}/src/shell/single_instance.cpp)
+  add_executable(vantrel_single_instance_test ${CMAKE_SOURCE_DIR}/tests/platform/single_instance_test.cpp)
   target_include_directories(vantrel_single_instance_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(vantrel_single_instance_test PRIVATE vantrel_startup_core GTest::gtest_main)
+  target_link_libraries(vantrel_single_instance_test PRIVATE vantrel_platform_files GTest::gtest_main)
   set_target_properties(vantrel_single_instance_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_single_instance_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
+
+  add_executable(vantrel_running_shell_test ${CMAKE_SOURCE_DIR}/tests/shell/running_shell_test.cpp)
+  target_link_libraries(vantrel_running_shell_test PRIVATE vantrel_shell_life GTest::gtest_main)
+  set_target_properties(vantrel_running_shell_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  gtest_discover_tests(vantrel_running_shell_test DISCOVERY_TIMEOUT 30)
 
   # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
   # the product `vantrel` never has it.

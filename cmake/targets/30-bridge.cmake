@@ -47,18 +47,24 @@ set_source_files_properties(${VANTREL_ACL_TABLES} PROPERTIES COMPILE_OPTIONS "-O
 # --- The request check and dispatch, and the injected scripts ------------------------------------------------------
 add_library(vantrel_bridge STATIC
   ${CMAKE_SOURCE_DIR}/src/shell/dispatch.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/refusal.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/module_registry.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/media_type.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/origin.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/body_buffer.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/host_bridge.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/app_address.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/window_module.cpp)
 target_include_directories(vantrel_bridge PUBLIC ${CMAKE_SOURCE_DIR}/src ${VANTREL_GENERATED}/bridge)
 target_link_libraries(vantrel_bridge PUBLIC vantrel_permissions nlohmann_json::nlohmann_json Threads::Threads)
 
-# --- Platform folders, executable path, opening links (Linux) -----------------------------------------------------
+# --- Platform folders, files, executable path, opening links, the single-instance lock and socket (Linux) ---------
 add_library(vantrel_platform_files STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/folders_linux.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/files_linux.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/executable_path_linux.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/open_link_linux.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/open_link_linux.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/single_instance_linux.cpp)
 target_include_directories(vantrel_platform_files PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vantrel_platform_files PUBLIC Threads::Threads)
 
@@ -74,7 +80,7 @@ target_link_libraries(vantrel_host_services PUBLIC vantrel_bridge vantrel_platfo
 if(VANTREL_TESTS)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_executable(vantrel-testhost ${CMAKE_SOURCE_DIR}/tests/testhost/testhost.cpp)
-  target_link_libraries(vantrel-testhost PRIVATE vantrel_assembly PkgConfig::HTTPLIB Threads::Threads)
+  target_link_libraries(vantrel-testhost PRIVATE vantrel_assembly vantrel_shell_life PkgConfig::HTTPLIB Threads::Threads)
   set_target_properties(vantrel-testhost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
 
@@ -85,6 +91,7 @@ if(VANTREL_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/shell/dispatch_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/shell/host_bridge_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/shell/window_module_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/shell/body_buffer_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/context/grant_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/fs_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/autostart_test.cpp

@@ -1,4 +1,5 @@
-// Percent-decoding and UTF-8 checks shared by the bridge, the embedded files and the host services.
+// Percent-decoding, UTF-8 checks and ASCII case and blanks, shared by the bridge, the embedded files and the host
+// services.
 // Header-only and dependency-free; callers choose what a broken escape means for them.
 #pragma once
 
@@ -99,6 +100,21 @@ inline std::string replace_invalid_utf8(std::string_view bytes) {
     bytes.remove_prefix(len);
   }
   return out;
+}
+
+// `text` with ASCII capitals made small; other bytes as they are.
+inline std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+// `text` without its leading and trailing blanks and tabs.
+inline std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace vantrel::core

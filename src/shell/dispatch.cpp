@@ -13,6 +13,8 @@
 
 #include "core/text.h"
 #include "shell/host_bridge_names.h"
+#include "shell/media_type.h"
+#include "shell/origin.h"
 
 namespace vantrel::shell {
 
@@ -22,90 +24,12 @@ namespace {
 
 constexpr std::string_view kPlugin = "plugin:";
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
-}
-
 // The first header of that name (names compare without case), or nothing.
 std::optional<std::string_view> header(const Request& request, std::string_view name) {
-  std::string wanted = lower(name);
+  std::string wanted = core::ascii_lower(name);
   for (const auto& [key, value] : request.headers)
-    if (lower(key) == wanted) return std::string_view(value);
+    if (core::ascii_lower(key) == wanted) return std::string_view(value);
   return std::nullopt;
-}
-
-// A header value is text when it holds only visible ASCII, blanks and tabs.
-bool is_text(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c < 0x7f); });
-}
-
-bool is_token_char(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7f) return false;
-  return std::string_view("()<>@,;:\\\"/[]?={}").find(static_cast<char>(c)) == std::string_view::npos;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-// "type/subtype" of a media type in lower case (its parameters are not needed), or nothing when unreadable.
-std::optional<std::string> media_type_essence(std::string_view value) {
-  if (!is_text(value)) return std::nullopt;
-  std::string_view essence = trim(value.substr(0, value.find(';')));
-  std::size_t slash = essence.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 == essence.size()) return std::nullopt;
-  for (std::size_t i = 0; i < essence.size(); ++i)
-    if (i != slash && !is_token_char(static_cast<unsigned char>(essence[i]))) return std::nullopt;
-  return lower(essence);
-}
-
-struct Origin {
-  std::string scheme, host, port;
-};
-
-// Reads "scheme://host[:port][/...]" as an origin; nothing when it is not such a URL.
-std::optional<Origin> parse_origin(std::string_view text) {
-  std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  std::string_view scheme = text.substr(0, colon);
-  if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return std::nullopt;
-  for (char c : scheme)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
-  std::string_view rest = text.substr(colon + 1);
-  if (rest.substr(0, 2) != "//") return std::nullopt;
-  rest.remove_prefix(2);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.find('@') != std::string_view::npos) return std::nullopt;
-  std::string_view host = authority, port;
-  if (!authority.empty() && authority.front() == '[') {  // an IPv6 literal
-    std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(0, close + 1);
-    std::string_view after = authority.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return std::nullopt;
-    if (!after.empty()) port = after.substr(1);
-  } else if (std::size_t c = authority.rfind(':'); c != std::string_view::npos) {
-    host = authority.substr(0, c);
-    port = authority.substr(c + 1);
-  }
-  if (host.empty() || port.size() > 5) return std::nullopt;
-  for (char c : port)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  for (char c : host)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == '%' || c == '\\' || c == '<' || c == '>') return std::nullopt;
-  Origin origin{lower(scheme), lower(host), std::string(port)};
-  if (origin.port.empty() && origin.scheme == "http") origin.port = "80";
-  if (origin.port.empty() && origin.scheme == "https") origin.port = "443";
-  return origin;
-}
-
-bool same_origin(const Origin& a, const Origin& b) {
-  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
 bool is_decimal_u32(std::string_view text) {
@@ -120,7 +44,7 @@ bool is_decimal_u32(std::string_view text) {
 
 // The app's own origin when the Origin header names it, for it alone may read the answers; else nothing.
 std::optional<std::string_view> own_origin(std::optional<std::string_view> origin, std::string_view app_origin) {
-  if (!origin || !is_text(*origin) || origin->empty()) return std::nullopt;
+  if (!origin || !is_header_text(*origin) || origin->empty()) return std::nullopt;
   auto sent = parse_origin(*origin);
   auto app = parse_origin(app_origin);
   if (!sent || !app || !same_origin(*sent, *app)) return std::nullopt;
@@ -164,95 +88,6 @@ Answer preflight(std::optional<std::string_view> origin) {
 }
 
 }  // namespace
-
-int refusal_status(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::MethodNotAllowed: return 405;
-    case Refusal::UnknownContentType:
-    case Refusal::ContentTypeNotImplemented:
-    case Refusal::MissingKey:
-    case Refusal::KeyNotText:
-    case Refusal::MissingOrigin:
-    case Refusal::OriginNotText:
-    case Refusal::OriginNotUrl:
-    case Refusal::MissingCallback:
-    case Refusal::CallbackNotNumber:
-    case Refusal::MissingErrorCallback:
-    case Refusal::ErrorCallbackNotNumber: return 500;
-    case Refusal::WrongKey: return 204;
-    case Refusal::NotAllowedByAcl:
-    case Refusal::CommandNotFound:
-    case Refusal::ModuleUnavailable:
-    case Refusal::BadBody: return 400;
-    case Refusal::WebviewGone: return 500;
-    case Refusal::BodyTooLarge: return 413;
-    case Refusal::BodyTooDeep: return 400;
-    case Refusal::JsonBodyTooLarge: return 413;
-  }
-  return 500;
-}
-
-std::string refusal_text(Refusal refusal, std::string_view subject) {
-  std::string s(subject);
-  switch (refusal) {
-    case Refusal::MethodNotAllowed: return "only POST and OPTIONS are allowed";
-    case Refusal::UnknownContentType: return "unknown content type";
-    case Refusal::ContentTypeNotImplemented: return "content type " + s + " is not implemented";
-    case Refusal::MissingKey: return "missing " + std::string(names::key_header) + " header";
-    case Refusal::KeyNotText: return std::string(names::key_header) + " header value must be a string";
-    case Refusal::MissingOrigin: return "missing Origin header";
-    case Refusal::OriginNotText: return "Origin header value must be a string";
-    case Refusal::OriginNotUrl: return "Origin header is not a valid URL";
-    case Refusal::MissingCallback: return "missing " + std::string(names::callback_header) + " header";
-    case Refusal::CallbackNotNumber: return std::string(names::callback_header) + " header value must be a number";
-    case Refusal::MissingErrorCallback: return "missing " + std::string(names::error_header) + " header";
-    case Refusal::ErrorCallbackNotNumber: return std::string(names::error_header) + " header value must be a number";
-    case Refusal::WrongKey: return {};
-    case Refusal::NotAllowedByAcl: return "Command " + s + " not allowed by ACL";
-    case Refusal::CommandNotFound: return "Command " + s + " not found";
-    case Refusal::ModuleUnavailable: return "plugin " + s + " not found";
-    case Refusal::BadBody: return "the request body is not valid JSON";
-    case Refusal::WebviewGone: return "failed to acquire webview reference";
-    case Refusal::BodyTooLarge:
-      return "the request body is larger than the limit of " + std::to_string(kMaxBodyBytes) + " bytes";
-    case Refusal::BodyTooDeep:
-      return "the request body is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    case Refusal::JsonBodyTooLarge:
-      return "the JSON request body is larger than the limit of " + std::to_string(kMaxJsonBodyBytes) + " bytes";
-  }
-  return {};
-}
-
-void ModuleRegistry::add(ServiceModulePtr module) {
-  std::lock_guard lock(mutex_);
-  std::string name(module->name());
-  std::erase_if(modules_, [&](const ServiceModulePtr& m) { return m->name() == name; });
-  std::erase(unavailable_, name);
-  modules_.push_back(std::move(module));
-}
-
-void ModuleRegistry::mark_unavailable(std::string name) {
-  std::lock_guard lock(mutex_);
-  if (std::find(unavailable_.begin(), unavailable_.end(), name) == unavailable_.end())
-    unavailable_.push_back(std::move(name));
-}
-
-ServiceModulePtr ModuleRegistry::find(std::string_view name) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& module : modules_)
-    if (module->name() == name) return module;
-  return nullptr;
-}
-
-bool ModuleRegistry::unavailable(std::string_view name) const {
-  std::lock_guard lock(mutex_);
-  return std::find(unavailable_.begin(), unavailable_.end(), name) != unavailable_.end();
-}
-
-std::vector<ServiceModulePtr> ModuleRegistry::modules() const {
-  std::lock_guard lock(mutex_);
-  return modules_;
-}
 
 std::size_t max_body_bytes(std::optional<std::string_view> content_type) {
   if (!content_type) return kMaxBodyBytes;
@@ -320,9 +155,9 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
   if (!raw && request.body.size() > kMaxJsonBodyBytes) return refuse(Refusal::JsonBodyTooLarge, {}, origin_header);
   auto key = header(request, names::key_header);
   if (!key) return refuse(Refusal::MissingKey, {}, origin_header);
-  if (!is_text(*key)) return refuse(Refusal::KeyNotText, {}, origin_header);
+  if (!is_header_text(*key)) return refuse(Refusal::KeyNotText, {}, origin_header);
   if (!sent_origin) return refuse(Refusal::MissingOrigin, {}, origin_header);
-  if (!is_text(*sent_origin)) return refuse(Refusal::OriginNotText, {}, std::nullopt);
+  if (!is_header_text(*sent_origin)) return refuse(Refusal::OriginNotText, {}, std::nullopt);
   auto origin = parse_origin(*sent_origin);
   if (!origin) return refuse(Refusal::OriginNotUrl, {}, origin_header);
   auto callback = header(request, names::callback_header);
@@ -382,7 +217,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
   checked.input.raw = raw;
   if (raw) {
     checked.input.raw_body = std::move(request.body);
-  } else if (!trim(request.body).empty()) {
+  } else if (!core::trim_blanks(request.body).empty()) {
     if (json_nesting_exceeds(request.body, kMaxJsonDepth)) return refuse(Refusal::BodyTooDeep, {}, origin_header);
     try {
       checked.input.args = Json::parse(request.body);
@@ -390,7 +225,7 @@ std::variant<Answer, CheckedCommand> check_request(Request request, const Contex
       return refuse(Refusal::BadBody, {}, origin_header);
     }
   }
-  for (const auto& [name, value] : request.headers) checked.input.headers.emplace(lower(name), value);
+  for (const auto& [name, value] : request.headers) checked.input.headers.emplace(core::ascii_lower(name), value);
   return checked;
 }
 

@@ -4,9 +4,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +12,8 @@
 #include <vector>
 
 #include "context/permission_authority.h"
+#include "shell/module_registry.h"
+#include "shell/refusal.h"
 #include "shell/service_module.h"
 
 namespace vantrel::shell {
@@ -43,39 +42,6 @@ struct Answer {
   bool answered = true;
 };
 
-// Each reason to refuse a request, in the order the checks run. Values are appended, never renumbered.
-enum class Refusal {
-  MethodNotAllowed = 1,  // 405
-  UnknownContentType,    // 500
-  ContentTypeNotImplemented,
-  MissingKey,
-  KeyNotText,
-  MissingOrigin,
-  OriginNotText,
-  OriginNotUrl,
-  MissingCallback,
-  CallbackNotNumber,
-  MissingErrorCallback,
-  ErrorCallbackNotNumber,
-  WrongKey,           // no answer
-  NotAllowedByAcl,    // 400
-  CommandNotFound,    // 400
-  ModuleUnavailable,  // 400: a module whose set-up failed
-  BadBody,            // 400: a JSON body that is not JSON
-  WebviewGone,        // 500: the sending web view is no longer known (no window label)
-  BodyTooLarge,       // 413: more than kMaxBodyBytes, refused before it is read
-  BodyTooDeep,        // 400: JSON nested deeper than kMaxJsonDepth, refused before it is parsed
-  JsonBodyTooLarge,   // 413: a JSON body of more than kMaxJsonBodyBytes, refused before it is parsed
-};
-
-// A decade's JSON export is about 60 MB; nothing the page sends comes near this.
-inline constexpr std::size_t kMaxBodyBytes = std::size_t{256} * 1024 * 1024;
-// JSON bodies are the page's SQL commands (a statement and its values, at most a dozen sessions a chunk) and a
-// few small ones: kilobytes. A parsed tree takes many times its text's size, so the cap is far below the files'.
-inline constexpr std::size_t kMaxJsonBodyBytes = std::size_t{8} * 1024 * 1024;
-// The page nests its arguments a few levels deep; values this deep could only exhaust the stack.
-inline constexpr std::size_t kMaxJsonDepth = 1000;
-
 // The body limit for a request of that Content-Type header: kMaxJsonBodyBytes for JSON, else kMaxBodyBytes (a
 // file's bytes, or a type the checks refuse anyway).
 std::size_t max_body_bytes(std::optional<std::string_view> content_type);
@@ -83,29 +49,6 @@ std::size_t max_body_bytes(std::optional<std::string_view> content_type);
 // True when `json`, read as JSON text, opens more than `limit` arrays and objects inside one another.
 // Brackets inside strings do not count; the text need not be valid JSON.
 bool json_nesting_exceeds(std::string_view json, std::size_t limit);
-
-// The status of a refusal, and its text with `subject` put in (the content type, the command...).
-int refusal_status(Refusal refusal);
-std::string refusal_text(Refusal refusal, std::string_view subject = {});
-
-// The service modules the dispatcher hands commands to. Thread-safe: a module may be added while running
-// (the start-at-login module is added once the window exists).
-class ModuleRegistry {
- public:
-  // Adds `module`; one of the same name is replaced.
-  void add(ServiceModulePtr module);
-  // Records that the set-up of the module `name` failed: its commands answer "plugin <name> not found".
-  void mark_unavailable(std::string name);
-  ServiceModulePtr find(std::string_view name) const;
-  bool unavailable(std::string_view name) const;
-  // Every module, in the order added.
-  std::vector<ServiceModulePtr> modules() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<ServiceModulePtr> modules_;
-  std::vector<std::string> unavailable_;
-};
 
 // Everything the checks compare a request with. The pointers must outlive every dispatch.
 struct Context {

@@ -664,6 +664,9 @@ TEST(Refusals, KeepTheirNumbersAndStatuses) {
   EXPECT_EQ(refusal_status(Refusal::OriginNotUrl), 500);
   EXPECT_EQ(refusal_status(Refusal::NotAllowedByAcl), 400);
   EXPECT_EQ(refusal_text(Refusal::CommandNotFound, "x"), "Command x not found");
+  EXPECT_EQ(refusal_text(Refusal::MissingOrigin, "ignored"), "missing Origin header") << "a text without a subject";
+  // Each row of the table sits at its reason's value, so a row put in the middle is found here.
+  EXPECT_TRUE(refusal_table_in_order());
 }
 
 }  // namespace

@@ -30,13 +30,12 @@
 #include "shell/app_builder.h"
 #include "shell/dispatch.h"
 #include "shell/host_bridge.h"
-#include "shell/window_module.h"
+#include "shell/running_shell.h"
 
 namespace fs = std::filesystem;
 using vantrel::Result;
 using vantrel::context::AppContext;
 using vantrel::shell::AppBuilder;
-using vantrel::shell::ServiceModulePtr;
 
 namespace {
 
@@ -110,27 +109,14 @@ sigset_t taken_signals() {
   return set;
 }
 
-// The shell of the test host: what the window shell does with the builder and the context, over HTTP.
-class LoopbackShell final : public vantrel::shell::RunningApp {
+// The test host's transport around the shell's life: the one window "main" is the served page, over HTTP.
+class LoopbackShell final {
  public:
   LoopbackShell(AppBuilder builder, AppContext app, const Options& options)
-      : builder_(std::move(builder)), app_(std::move(app)), options_(options) {}
+      : life_(std::move(builder), std::move(app)), options_(options) {}
 
-  const AppContext& context() const override { return app_; }
-
-  Result<void> add_module(ServiceModulePtr module) override {
-    vantrel::shell::check_module_name(module->name());
-    if (auto done = module->setup(); !done) {
-      registry_.mark_unavailable(std::string(module->name()));
-      return done;
-    }
-    registry_.add(module);
-    set_up_.push_back(std::move(module));
-    return {};
-  }
-
-  // Sets the modules up as the window does (its own "window" first, then the builder's, then the setup hook's),
-  // serves until stopped, and answers 0. Throws FatalError when a module's set-up or the socket fails.
+  // Sets the modules up as the window does, binds its socket (the window now exists), runs the setup hook, serves
+  // until stopped, and answers 0. Throws FatalError when a module's set-up, the setup hook or the socket fails.
   int run();
 
   // The modules' exit steps (SQL interrupts what runs), then the server's stop, which joins its request threads:
@@ -140,16 +126,12 @@ class LoopbackShell final : public vantrel::shell::RunningApp {
  private:
   void serve();
   bool close_window(const std::string& label);
-  void exit_modules();
   void serve_page(const httplib::Request& req, httplib::Response& res) const;
   void serve_command(const httplib::Request& req, httplib::Response& res);
 
-  AppBuilder builder_;
+  vantrel::shell::RunningShell life_;
   std::string key_;  // the invoke key as this transport hands it out and checks it
-  const AppContext app_;
   const Options options_;
-  vantrel::shell::ModuleRegistry registry_;
-  std::vector<ServiceModulePtr> set_up_;  // every module whose set-up ran, in order, for the exit steps
   vantrel::shell::Context dispatch_context_;
   std::string app_origin_;
   std::string scripts_;
@@ -157,7 +139,6 @@ class LoopbackShell final : public vantrel::shell::RunningApp {
   std::atomic<bool> listen_ended_{false};
   std::atomic<bool> closed_by_page_{false};
   std::once_flag stopped_;
-  std::once_flag exited_;
   std::thread closer_;  // the stop asked for by the page, joined once the server has ended
 };
 
@@ -173,18 +154,12 @@ bool LoopbackShell::close_window(const std::string& label) {
   return true;
 }
 
-void LoopbackShell::exit_modules() {
-  std::call_once(exited_, [this] {
-    for (const auto& module : set_up_) module->exit();
-  });
-}
-
 void LoopbackShell::stop() {
   std::call_once(stopped_, [this] {
     // The server's stop does nothing before it runs, and the modules are still being set up until then: a stop
     // asked for early waits until it can take effect.
     while (!server_.is_running() && !listen_ended_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    exit_modules();
+    life_.exit_modules();
     server_.stop();
   });
 }
@@ -239,27 +214,13 @@ int LoopbackShell::run() {
   }
   listen_ended_ = true;
   if (closer_.joinable()) closer_.join();
-  exit_modules();  // already done when a stop ended the server
+  life_.exit_modules();  // already done when a stop ended the server
   return 0;
 }
 
 void LoopbackShell::serve() {
   // The one window is "main"; closing it ends the process as closing the window would.
-  if (auto added = add_module(
-          vantrel::shell::make_window_module([this](const std::string& label) { return close_window(label); }));
-      !added) {
-    throw vantrel::shell::FatalError("error while running the application: " + added.error().text);
-  }
-  for (const auto& module : builder_.modules()) {
-    if (auto added = add_module(module); !added) {
-      throw vantrel::shell::FatalError("error while running the application: " + added.error().text);
-    }
-  }
-  if (builder_.setup_hook()) {
-    if (auto done = builder_.setup_hook()(*this); !done) {
-      throw vantrel::shell::FatalError("Failed to setup app: " + done.error().text);
-    }
-  }
+  life_.set_up_modules([this](const std::string& label) { return close_window(label); });
 
   // Set before the socket is made: an answer's header and body go out at once, without a delayed ACK's wait.
   server_.set_tcp_nodelay(true);
@@ -273,14 +234,13 @@ void LoopbackShell::serve() {
   const std::string endpoint = "http://ipc.localhost:" + std::to_string(port) + "/";
   // cpp-httplib percent-decodes every header value it reads, so a key holding "%" and two hex digits would reach
   // the dispatch changed. This transport's key is the builder's with "%" made "#", which the library keeps as sent.
-  key_ = builder_.invoke_key();
+  key_ = life_.builder().invoke_key();
   std::replace(key_.begin(), key_.end(), '%', '#');
   scripts_ = vantrel::shell::host_scripts_element(key_, "main", endpoint);
-  for (const auto& module : set_up_) {
-    const std::string script = module->page_script();
-    if (!script.empty()) scripts_ += "<script>\n" + script + "</script>\n";
-  }
-  dispatch_context_ = vantrel::shell::Context{key_, app_origin_, app_.authority.get(), &registry_};
+  for (const auto& script : life_.page_scripts()) scripts_ += "<script>\n" + script + "</script>\n";
+  dispatch_context_ = life_.dispatch_context(key_, app_origin_);
+  // The port is bound, so the window exists: the setup hook runs before the first request is served.
+  life_.run_setup_hook();
 
   auto route = [this](const httplib::Request& req, httplib::Response& res) {
     // Two lengths could each frame the body differently: the request is refused and its connection closed.

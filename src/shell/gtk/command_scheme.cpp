@@ -7,12 +7,15 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "shell/app_address.h"
+#include "shell/body_buffer.h"
 #include "shell/dispatch.h"
 #include "shell/gtk/scheme_answer.h"
 #include "shell/gtk/shell_state.h"
@@ -21,41 +24,16 @@ namespace vantrel::shell::gtk {
 
 namespace {
 
-enum class BodyRead { Complete, Failed, TooLarge };
-
-// Reads the whole request body into `body` (/* OUT: */), stopping as soon as it grows past `limit`. On a read
-// error answers Failed with its message in `error_text`: a cut body must never reach a command (a file write
-// would store it cut).
-BodyRead read_body(WebKitURISchemeRequest* request, std::size_t limit, std::string& body, std::string& error_text) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return BodyRead::Complete;
-  char buffer[65536];
-  BodyRead outcome = BodyRead::Complete;
-  for (;;) {
-    GError* error = nullptr;
-    const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-    if (got < 0) {
-      error_text = error ? error->message : "unknown error";
-      if (error) g_error_free(error);
-      outcome = BodyRead::Failed;
-      break;
-    }
-    if (got == 0) break;
-    if (body.size() + static_cast<std::size_t>(got) > limit) {
-      std::string().swap(body);
-      outcome = BodyRead::TooLarge;
-      break;
-    }
-    body.append(buffer, static_cast<std::size_t>(got));
-  }
-  g_object_unref(stream);
-  return outcome;
-}
-
 // A declared length beyond the limit is refused before a byte is read.
 bool declares_too_large_body(SoupMessageHeaders* headers, std::size_t limit) {
   return headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
          soup_message_headers_get_content_length(headers) > static_cast<goffset>(limit);
+}
+
+std::optional<std::size_t> declared_length(SoupMessageHeaders* headers) {
+  if (headers == nullptr || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH)
+    return std::nullopt;
+  return static_cast<std::size_t>(soup_message_headers_get_content_length(headers));
 }
 
 void refuse_now(WebKitURISchemeRequest* request, int status, const std::string& text) {
@@ -121,6 +99,81 @@ void answer_later(std::unique_ptr<PendingAnswer> pending) {
   }
 }
 
+void refuse_too_large(WebKitURISchemeRequest* request, std::size_t limit) {
+  const Refusal refusal = limit == kMaxBodyBytes ? Refusal::BodyTooLarge : Refusal::JsonBodyTooLarge;
+  refuse_now(request, refusal_status(refusal), refusal_text(refusal));
+}
+
+void dispatch_request(WebKitURISchemeRequest* request, Request r) {
+  if (g_shell == nullptr) return;
+  g_object_ref(request);
+  dispatch(std::move(r), g_shell->dispatch_context, [request](Answer answer) {
+    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{request, std::move(answer)});
+    // At once when the loop's own thread answers (a refusal, a quick command); else through the loop.
+    if (g_main_context_is_owner(g_main_context_default())) deliver_answer(std::move(pending));
+    else answer_later(std::move(pending));
+  });
+}
+
+// A body being read from the main loop, a piece at a time as it comes, so that no body holds the window and the
+// commands beside it. Main thread only.
+struct BodyReading {
+  WebKitURISchemeRequest* request;  // a reference held until the body is read
+  GInputStream* stream;             // likewise
+  Request command;
+  BodyBuffer body;
+  std::size_t limit;
+  bool abandoned = false;  // the loop has ended: nothing is finished any more
+  char piece[65536] = {};
+};
+
+std::set<BodyReading*>& readings() {
+  static auto* pending = new std::set<BodyReading*>;  // never destroyed, like the answer queue
+  return *pending;
+}
+
+void end_reading(BodyReading* reading) {
+  readings().erase(reading);
+  if (reading->stream != nullptr) g_object_unref(reading->stream);
+  if (reading->request != nullptr) g_object_unref(reading->request);
+  delete reading;
+}
+
+void read_next_piece(BodyReading* reading);
+
+void on_piece(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* reading = static_cast<BodyReading*>(data);
+  GError* error = nullptr;
+  const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  if (reading->abandoned) {
+    if (error) g_error_free(error);
+    delete reading;  // its references were let go when the loop ended
+    return;
+  }
+  if (got < 0) {
+    // A cut body must never reach a command: a file write would store it cut.
+    const std::string text = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    refuse_now(reading->request, 500, "the request body could not be read: " + text);
+    return end_reading(reading);
+  }
+  if (got == 0) {
+    reading->command.body = reading->body.take();
+    dispatch_request(reading->request, std::move(reading->command));
+    return end_reading(reading);
+  }
+  if (!reading->body.append(std::string_view(reading->piece, static_cast<std::size_t>(got)))) {
+    refuse_too_large(reading->request, reading->limit);
+    return end_reading(reading);
+  }
+  read_next_piece(reading);
+}
+
+void read_next_piece(BodyReading* reading) {
+  g_input_stream_read_async(reading->stream, reading->piece, sizeof reading->piece, G_PRIORITY_DEFAULT, nullptr,
+                            on_piece, reading);
+}
+
 }  // namespace
 
 void on_command_request(WebKitURISchemeRequest* request, gpointer) {
@@ -139,32 +192,18 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer) {
   }
   const char* type = headers != nullptr ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
   const std::size_t limit = max_body_bytes(type ? std::optional<std::string_view>(type) : std::nullopt);
-  const auto too_large = [&] {
-    const Refusal refusal = limit == kMaxBodyBytes ? Refusal::BodyTooLarge : Refusal::JsonBodyTooLarge;
-    refuse_now(request, refusal_status(refusal), refusal_text(refusal));
-  };
-  if (declares_too_large_body(headers, limit)) return too_large();
-  // A declared length is read into one buffer of that size, never grown (and copied) by doubling.
-  if (headers != nullptr && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
-    r.body.reserve(static_cast<std::size_t>(soup_message_headers_get_content_length(headers)));
-  std::string error_text;
-  switch (read_body(request, limit, r.body, error_text)) {
-    case BodyRead::Complete: break;
-    case BodyRead::TooLarge: return too_large();
-    case BodyRead::Failed: return refuse_now(request, 500, "the request body could not be read: " + error_text);
-  }
+  if (declares_too_large_body(headers, limit)) return refuse_too_large(request, limit);
   // The sender's label: the window that owns the requesting web view.
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   for (const auto& w : g_shell->windows) {
     if (w.view == view) r.window_label = r.webview_label = w.label;
   }
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return dispatch_request(request, std::move(r));
   g_object_ref(request);
-  dispatch(std::move(r), g_shell->dispatch_context, [request](Answer answer) {
-    auto pending = std::make_unique<PendingAnswer>(PendingAnswer{request, std::move(answer)});
-    // At once when the loop's own thread answers (a refusal, a quick command); else through the loop.
-    if (g_main_context_is_owner(g_main_context_default())) deliver_answer(std::move(pending));
-    else answer_later(std::move(pending));
-  });
+  auto* reading = new BodyReading{request, stream, std::move(r), BodyBuffer(limit, declared_length(headers)), limit};
+  readings().insert(reading);
+  read_next_piece(reading);
 }
 
 ClosedAnswers close_answers() {
@@ -178,6 +217,12 @@ ClosedAnswers close_answers() {
   }
   // Released unfinished, here on the main thread while the web context still exists: their views are gone.
   for (auto& pending : dropped) g_object_unref(pending->request);
+  // A body still being read is let go too; its read, if it ever ends, only frees what is left of it.
+  for (BodyReading* reading : std::exchange(readings(), {})) {
+    reading->abandoned = true;
+    g_object_unref(std::exchange(reading->stream, nullptr));
+    g_object_unref(std::exchange(reading->request, nullptr));
+  }
   closed.dropped = dropped.size();
   closed.finished_off_main_thread = finished_off_main_thread;
   return closed;

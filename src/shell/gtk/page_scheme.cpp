@@ -15,7 +15,7 @@ namespace vantrel::shell::gtk {
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   if (g_shell == nullptr) return;
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
-  auto page = context::handle_page_request(*g_shell->app.embedded_files,
+  auto page = context::handle_page_request(*g_shell->app().embedded_files,
                                            std::string(path_after_origin(uri, kAppOrigin).value_or("")));
   finish_request(request, page.status, page.content_type, {{"Access-Control-Allow-Origin", std::string(kAppOrigin)}},
                  std::move(page.body));

@@ -11,8 +11,8 @@
 #include <webkit2/webkit2.h>
 
 #include "context/app_context.h"
-#include "shell/app_builder.h"
 #include "shell/dispatch.h"
+#include "shell/running_shell.h"
 
 namespace vantrel::shell::gtk {
 
@@ -22,20 +22,16 @@ struct WindowEntry {
   WebKitWebView* view = nullptr;
 };
 
-struct Shell final : RunningApp {
-  AppBuilder builder;
-  context::AppContext app;
-  ModuleRegistry registry;
+// The window's transport around the shell's life: its windows, its web context and what the checks compare with.
+struct Shell {
+  RunningShell life;
   Context dispatch_context;
   std::filesystem::path local_data;
   std::vector<WindowEntry> windows;
-  std::vector<ServiceModulePtr> set_up;  // every module whose set-up ran, in order, for the exit steps
   WebKitWebContext* web_context = nullptr;
 
-  Shell(AppBuilder b, context::AppContext c) : builder(std::move(b)), app(std::move(c)) {}
-
-  const context::AppContext& context() const override { return app; }
-  Result<void> add_module(ServiceModulePtr module) override;
+  Shell(AppBuilder builder, context::AppContext app) : life(std::move(builder), std::move(app)) {}
+  const context::AppContext& app() const { return life.context(); }
 };
 
 // Set while the loop runs, null before and after: the GTK callbacks find the shell here.

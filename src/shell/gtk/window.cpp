@@ -44,15 +44,6 @@ void add_user_script(WebKitUserContentManager* manager, const std::string& sourc
   webkit_user_script_unref(script);
 }
 
-std::vector<std::string> module_page_scripts(const Shell& shell) {
-  std::vector<std::string> scripts;
-  for (const auto& module : shell.builder.modules()) {
-    std::string script = module->page_script();
-    if (!script.empty()) scripts.push_back(std::move(script));
-  }
-  return scripts;
-}
-
 // Two of WebKit's own settings, with the same look: scrolling areas inside the page (the text areas whose content
 // overflows, the tables' scroll boxes) scroll on the page's thread instead of in layers of their own (the
 // first-run page painted its first frames about 0.2 s sooner and the web process held about 35 MiB less); and
@@ -112,7 +103,7 @@ void create_window(Shell& shell, const context::WindowConfig& config) {
   gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), config.decorations);
   gtk_window_set_deletable(GTK_WINDOW(window), config.closable);
-  if (const auto& icon = shell.app.default_window_icon) {
+  if (const auto& icon = shell.app().default_window_icon) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                  static_cast<int>(icon->width), static_cast<int>(icon->height),
                                                  static_cast<int>(icon->width * 4), nullptr, nullptr);
@@ -122,8 +113,8 @@ void create_window(Shell& shell, const context::WindowConfig& config) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_user_script(content, host_flag_script());
-  add_user_script(content, host_bridge_script(shell.builder.invoke_key(), config.label, kEndpointBase));
-  for (const auto& script : module_page_scripts(shell)) add_user_script(content, script);
+  add_user_script(content, host_bridge_script(shell.life.builder().invoke_key(), config.label, kEndpointBase));
+  for (const auto& script : shell.life.page_scripts()) add_user_script(content, script);
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", content, nullptr));

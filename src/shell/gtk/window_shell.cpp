@@ -16,28 +16,17 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/single_instance.h"
 #include "shell/app_address.h"
 #include "shell/gtk/command_scheme.h"
+#include "shell/gtk/later_starts.h"
 #include "shell/gtk/shell_state.h"
 #include "shell/gtk/window.h"
-#include "shell/single_instance.h"
-#include "shell/window_module.h"
 
 namespace vantrel::shell::gtk {
 
 Shell* g_shell = nullptr;
 std::thread::id g_main_thread;
-
-Result<void> Shell::add_module(ServiceModulePtr module) {
-  check_module_name(module->name());
-  if (auto done = module->setup(); !done) {
-    registry.mark_unavailable(std::string(module->name()));
-    return done;
-  }
-  registry.add(module);
-  set_up.push_back(std::move(module));
-  return {};
-}
 
 namespace {
 
@@ -61,25 +50,26 @@ gboolean on_stop_signal(gpointer) {
 gboolean on_ready(gpointer) {
   Shell& shell = *g_shell;
   if (g_stopping) return G_SOURCE_REMOVE;
+  // Nothing may throw through GTK's frames: a failure here ends the process with its report.
   try {
-    for (const auto& config : shell.app.config.application.windows) {
-      if (config.create) create_window(shell, config);
+    try {
+      for (const auto& config : shell.app().config.application.windows) {
+        if (config.create) create_window(shell, config);
+      }
+    } catch (const std::exception& e) {
+      throw FatalError(std::string("Failed to setup app: ") + e.what());
     }
-    if (shell.builder.setup_hook()) {
-      if (auto done = shell.builder.setup_hook()(shell); !done) throw FatalError(done.error().text);
-    }
+    shell.life.run_setup_hook();
   } catch (const std::exception& e) {
-    std::cerr << "vantrel: fatal error on thread 'main': Failed to setup app: " << e.what() << std::endl;
+    std::cerr << "vantrel: fatal error on thread 'main': " << e.what() << std::endl;
     std::_Exit(101);
   }
   return G_SOURCE_REMOVE;
 }
 
 // A later start of this user's program asks for the window: it comes forward, as when its entry is clicked.
-gboolean on_later_start(gint fd, GIOCondition, gpointer) {
-  const auto token = accept_later_start(fd);
-  if (token && g_shell != nullptr && !g_stopping) present_main_window(*g_shell, *token);
-  return G_SOURCE_CONTINUE;
+void on_later_start(const std::string& token) {
+  if (g_shell != nullptr && !g_stopping) present_main_window(*g_shell, token);
 }
 
 // The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest):
@@ -104,7 +94,7 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   auto shell = std::make_unique<Shell>(std::move(builder), std::move(app));
 
   g_main_thread = std::this_thread::get_id();
-  const std::string activation_token = activation_token_from_environment();  // GTK's start takes it away
+  const std::string activation_token = platform::activation_token_from_environment();  // GTK's start takes it away
   // No argv: nothing of the command line reaches GTK's or GLib's option parsing.
   g_set_prgname("vantrel");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -113,44 +103,32 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   gdk_set_program_class("vantrel");  // the window's class, which the menu entry's StartupWMClass names
 
   // Two web processes on one profile can lose the club's stored data: a second start ends before touching it.
-  shell->local_data = local_data_folder(shell->app);
-  if (!take_single_instance_lock(shell->local_data)) {
-    const bool shown = ask_running_instance_to_show(shell->local_data, activation_token);
+  shell->local_data = local_data_folder(shell->app());
+  const auto locked = platform::take_single_instance_lock(shell->local_data);
+  if (!locked) throw FatalError("error while running the application: " + locked.error().text);
+  if (!locked.value()) {
+    const bool shown = platform::ask_running_instance_to_show(shell->local_data, activation_token);
     std::cerr << "vantrel: already running for this user; " << (shown ? "its window is brought forward and " : "")
               << "this start ends here" << std::endl;
     return 0;
   }
-  const int later_starts = listen_for_later_starts(shell->local_data);
-  const guint later_starts_watch = later_starts >= 0 ? g_unix_fd_add(later_starts, G_IO_IN, on_later_start, nullptr)
-                                                     : 0;
+  listen_for_later_starts(shell->local_data, on_later_start);
 
   // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second
   // signal during the exit steps is taken and ignored, so they finish.
   g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
   g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
 
-  shell->dispatch_context.invoke_key = shell->builder.invoke_key();
-  shell->dispatch_context.app_origin = std::string(kAppOrigin);
-  shell->dispatch_context.authority = shell->app.authority.get();
-  shell->dispatch_context.modules = &shell->registry;
-
-  auto window_module = make_window_module(close_window_later);
-  shell->registry.add(window_module);
-  shell->set_up.push_back(window_module);
-  for (const auto& module : shell->builder.modules()) {
-    if (auto done = shell->add_module(module); !done) {
-      throw FatalError("error while running the application: " + done.error().text);
-    }
-  }
+  shell->dispatch_context = shell->life.dispatch_context(shell->life.builder().invoke_key(), std::string(kAppOrigin));
+  shell->life.set_up_modules(close_window_later);
 
   shell->web_context = make_web_context(shell->local_data);
   g_shell = shell.get();
   g_idle_add(on_ready, nullptr);
   gtk_main();
 
-  if (later_starts_watch != 0) g_source_remove(later_starts_watch);
-  stop_listening_for_later_starts(shell->local_data, later_starts);
-  for (const auto& module : shell->set_up) module->exit();  // "sql" interrupts and closes its pools here
+  stop_later_starts();
+  shell->life.exit_modules();  // "sql" interrupts and closes its pools here
   const ClosedAnswers answers = close_answers();
 #ifdef VANTREL_WINDOW_TEST_HOOKS
   std::cout << "exit: " << answers.dropped << " answers came after the loop, " << answers.finished_off_main_thread

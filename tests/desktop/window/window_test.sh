@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window under Xvfb, with temporary XDG folders: start, paint, a second start that brings it forward,
-# commands, local storage, exit codes.
+# commands, local storage, exit codes, and clients that must not hold the window up.
 # Usage: window_test.sh BUILD_DIR   (runs its own Xvfb through xvfb-run when DISPLAY is not set)
 set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
@@ -285,6 +285,34 @@ for layout in home-is-downloads no-downloads; do
     check "$layout: the missing Downloads folder is created 0755" '[[ $(stat -c %a "$D") == 755 ]]'
   fi
 done
+
+# --- 5. The window never waits on one client of its single-instance socket -------------------------------------
+# A later start that connects and sends nothing holds nothing up: the page's commands go on while it is open. A
+# window that waited on it could finish no more than the command in flight and the one taken just before.
+H=$(fresh_home silent)
+run_bg "$H" timeout 300 env VANTREL_TEST_PROBE="$HERE/beats-probe.js" "$BUILD/vantrel-probe" \
+  >"$WORK/silent.out" 2>"$WORK/silent.err" &
+pid=$!
+counts=$(python3 "$HERE/silent_clients.py" "$H/data/com.vantrel-app.app/vantrel.sock" \
+  "$H/config/com.vantrel-app.app/beats.db" 5)
+wait $pid
+rc=$?
+echo "# the page's commands during each of 5 silent connections: ${counts:-none}"
+check "the page's commands go on while a later start sends nothing" \
+  'python3 -c "import sys; sys.exit(0 if max(map(int, sys.argv[1:])) >= 3 else 1)" $counts'
+check "the window held silent starts and still ends with 0" '[[ $rc == 0 ]] && grep -q "^probe: " "$WORK/silent.out"'
+
+# A folder at the socket's name: the start goes on without bringing forward, and says why on standard error.
+H=$(fresh_home socket-folder)
+mkdir -p "$H/data/com.vantrel-app.app/vantrel.sock/kept"
+run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+  >"$WORK/socket-folder.out" 2>"$WORK/socket-folder.err"
+rc=$?
+check "a folder at the socket's name: the start goes on and ends with 0" \
+  '[[ $rc == 0 ]] && grep -q "^probe: " "$WORK/socket-folder.out"'
+check "a folder at the socket's name: standard error says the socket could not be made, and why" \
+  'grep -qF "vantrel: cannot make the socket $H/data/com.vantrel-app.app/vantrel.sock: Is a directory; a later start will not bring this window forward" "$WORK/socket-folder.err"'
+check "a folder at the socket's name is left as it was" '[[ -d $H/data/com.vantrel-app.app/vantrel.sock/kept ]]'
 
 echo "# $failures failure(s)"
 [[ $failures == 0 ]]

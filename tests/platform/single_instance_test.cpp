@@ -1,8 +1,9 @@
 // One program per user: the lock, and a later start's request to bring the running window forward over the
 // socket beside it (what is sent, what is refused, what is left by a program that crashed).
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,12 +11,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "support/temp_folder.h"
 
-namespace vantrel::shell {
+namespace vantrel::platform {
 namespace {
 
 class SingleInstance : public testing_support::TempFolder {
@@ -39,29 +41,51 @@ class SingleInstance : public testing_support::TempFolder {
     }
     return fd;
   }
+  void listen() {
+    auto fd = listen_for_later_starts(root_);
+    ASSERT_TRUE(fd.ok()) << fd.error().text;
+    listener_ = fd.value();
+  }
+  // Takes the next start and reads what it sent before closing its side: its token, or nothing when refused.
+  std::optional<std::string> next_start() const {
+    auto start = LaterStart::accept(listener_);
+    if (!start) return std::nullopt;
+    for (;;) {
+      pollfd wait{start->fd(), POLLIN, 0};
+      if (::poll(&wait, 1, 10000) != 1) return std::nullopt;
+      switch (start->read_available()) {
+        case LaterStart::Read::Waiting: continue;
+        case LaterStart::Read::Done: return start->token();
+        case LaterStart::Read::Dropped: return std::nullopt;
+      }
+    }
+  }
   int listener_ = -1;
 };
 
 TEST_F(SingleInstance, TheLockIsHeldOnceAtATime) {
-  EXPECT_TRUE(take_single_instance_lock(root_));
-  EXPECT_FALSE(take_single_instance_lock(root_));  // another open of the same file, as a second process does
+  EXPECT_TRUE(take_single_instance_lock(root_).value());
+  EXPECT_FALSE(take_single_instance_lock(root_).value());  // another open of the same file, as a second process does
+  const auto missing = take_single_instance_lock(root_ / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text,
+            "cannot open " + (root_ / "missing" / "vantrel.lock").string() + ": No such file or directory");
 }
 
 TEST_F(SingleInstance, ALaterStartHandsItsTokenToTheRunningProgram) {
-  listener_ = listen_for_later_starts(root_);
-  ASSERT_GE(listener_, 0);
+  listen();
   struct stat info {};
   ASSERT_EQ(::stat((root_ / "vantrel.sock").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0077, 0u) << "the socket is the user's only";
 
   for (const std::string token : {"gnome-shell-2210-boathouse-vantrel-0_TIME4242", ""}) {
     ASSERT_TRUE(ask_running_instance_to_show(root_, token));
-    EXPECT_EQ(accept_later_start(listener_), token);
+    EXPECT_EQ(next_start(), token);
   }
   // A token that cannot be one line of printable characters is not passed on; the window still comes forward.
   ASSERT_TRUE(ask_running_instance_to_show(root_, "two\nlines"));
-  EXPECT_EQ(accept_later_start(listener_), "");
-  EXPECT_EQ(accept_later_start(listener_), std::nullopt) << "no later start waits";
+  EXPECT_EQ(next_start(), "");
+  EXPECT_EQ(next_start(), std::nullopt) << "no later start waits";
 
   // At the end nothing is left in the folder, and a later start finds nobody.
   stop_listening_for_later_starts(root_, std::exchange(listener_, -1));
@@ -70,25 +94,38 @@ TEST_F(SingleInstance, ALaterStartHandsItsTokenToTheRunningProgram) {
 }
 
 TEST_F(SingleInstance, WhatIsNotOneShowLineIsIgnored) {
-  listener_ = listen_for_later_starts(root_);
-  ASSERT_GE(listener_, 0);
+  listen();
   const std::string too_long = "show " + std::string(2000, 'a') + "\n";
   for (const std::string sent : {"hello\n", "show a b\n", "show unfinished", "", too_long.c_str()}) {
     raw_client(sent);
-    EXPECT_EQ(accept_later_start(listener_), std::nullopt) << "sent: " << sent.substr(0, 40);
+    EXPECT_EQ(next_start(), std::nullopt) << "sent: " << sent.substr(0, 40);
   }
-  // A peer that connects and sends nothing is dropped after its second; the next start is still heard.
+}
+
+TEST_F(SingleInstance, APeerThatSendsNothingHoldsNoOneUp) {
+  listen();
+  // Its connection is taken and read without waiting: nothing has come, and the reader says so at once.
   const int silent = raw_client("", false);
-  EXPECT_EQ(accept_later_start(listener_), std::nullopt);
-  ::close(silent);
+  auto waiting = LaterStart::accept(listener_);
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_EQ(waiting->read_available(), LaterStart::Read::Waiting);
+  // The next start is heard while the silent one is still open, and a line that comes in pieces is read whole.
   ASSERT_TRUE(ask_running_instance_to_show(root_, "after"));
-  EXPECT_EQ(accept_later_start(listener_), "after");
+  EXPECT_EQ(next_start(), "after");
+  EXPECT_EQ(::send(silent, "show la", 7, MSG_NOSIGNAL), 7);
+  pollfd wait{waiting->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 10000), 1);
+  EXPECT_EQ(waiting->read_available(), LaterStart::Read::Waiting);
+  EXPECT_EQ(::send(silent, "te\n", 3, MSG_NOSIGNAL), 3);
+  ASSERT_EQ(::poll(&wait, 1, 10000), 1);
+  EXPECT_EQ(waiting->read_available(), LaterStart::Read::Done);
+  EXPECT_EQ(waiting->token(), "late");
+  ::close(silent);
 }
 
 TEST_F(SingleInstance, AStartOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "starting a peer as another user needs root";
-  listener_ = listen_for_later_starts(root_);
-  ASSERT_GE(listener_, 0);
+  listen();
   // Open the way as a careless folder or umask would, so that only the check of the peer stands.
   ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
   ASSERT_EQ(::chmod((root_ / "vantrel.sock").c_str(), 0777), 0);
@@ -100,29 +137,38 @@ TEST_F(SingleInstance, AStartOfAnotherUserIsRefused) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's start could not even connect";
-  EXPECT_EQ(accept_later_start(listener_), std::nullopt);
+  EXPECT_EQ(next_start(), std::nullopt);
   ASSERT_TRUE(ask_running_instance_to_show(root_, "own"));
-  EXPECT_EQ(accept_later_start(listener_), "own");
+  EXPECT_EQ(next_start(), "own");
 }
 
 TEST_F(SingleInstance, NothingListeningOrACrashedProgramsSocket) {
   EXPECT_FALSE(ask_running_instance_to_show(root_, "x")) << "no socket at all";
   // A socket file whose program is gone: nobody answers, and the next program replaces it.
-  const int stale = listen_for_later_starts(root_);
-  ASSERT_GE(stale, 0);
-  ::close(stale);
+  const auto stale = listen_for_later_starts(root_);
+  ASSERT_TRUE(stale.ok());
+  ::close(stale.value());
   EXPECT_FALSE(ask_running_instance_to_show(root_, "x"));
-  listener_ = listen_for_later_starts(root_);
-  ASSERT_GE(listener_, 0);
+  listen();
   ASSERT_TRUE(ask_running_instance_to_show(root_, "x"));
-  EXPECT_EQ(accept_later_start(listener_), "x");
+  EXPECT_EQ(next_start(), "x");
 }
 
-TEST_F(SingleInstance, AFolderTooDeepForASocketNameOnlyLosesTheRaising) {
+TEST_F(SingleInstance, ASocketThatCannotBeMadeSaysWhy) {
   const auto deep = root_ / std::string(120, 'd');
   std::filesystem::create_directories(deep);
-  EXPECT_EQ(listen_for_later_starts(deep), -1);
+  const auto too_deep = listen_for_later_starts(deep);
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().text, "cannot make the socket " + (deep / "vantrel.sock").string() +
+                                       ": the path is longer than a socket's name can be (107 bytes)");
   EXPECT_FALSE(ask_running_instance_to_show(deep, "x"));
+
+  // A folder at the socket's name is left as it is, with what it holds.
+  std::filesystem::create_directories(root_ / "vantrel.sock" / "kept");
+  const auto folder = listen_for_later_starts(root_);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error().text, "cannot make the socket " + (root_ / "vantrel.sock").string() + ": Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "vantrel.sock" / "kept"));
 }
 
 TEST(ActivationToken, WaylandsTokenBeforeX11sStartupId) {
@@ -142,4 +188,4 @@ TEST(ActivationToken, WaylandsTokenBeforeX11sStartupId) {
 }
 
 }  // namespace
-}  // namespace vantrel::shell
+}  // namespace vantrel::platform
