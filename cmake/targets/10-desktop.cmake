@@ -114,7 +114,8 @@ if(VANTREL_TESTS)
                        PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   add_executable(vantrel_startup_test ${CMAKE_SOURCE_DIR}/tests/desktop/startup_test.cpp)
-  target_link_libraries(vantrel_startup_test PRIVATE vantrel_startup GTest::gtest_main)
+  target_include_directories(vantrel_startup_test PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(vantrel_startup_test PRIVATE vantrel_assembly GTest::gtest_main)
   set_target_properties(vantrel_startup_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   gtest_discover_tests(vantrel_startup_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
                        PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})

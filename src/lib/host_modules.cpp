@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "services/autostart/autostart_module.h"
 #include "services/dialog/dialog_module.h"
@@ -75,6 +76,18 @@ void add_host_modules(shell::AppBuilder& builder, const std::shared_ptr<ContextS
   builder.add_module(services::shell_open::make_shell_open_module());
 }
 
+void make_config_folder_private(const context::AppContext& app) {
+  auto folder = platform::app_config_dir(app.config.identifier);
+  if (!folder) return;
+  auto made = platform::make_private_folder(folder.value(), platform::FilesInside::OwnerOnly);
+  if (!made && made.error().code == "foreign_owner")
+    throw shell::FatalError("error while running the application: " + made.error().text);
+  if (!made) {
+    throw shell::FatalError("error while running the application: Couldn't create app config dir " +
+                            folder.value().string() + ": " + made.error().text);
+  }
+}
+
 StartupSteps program_assembly(ShellRunner run_shell) {
   StartupSteps steps;
   auto slot = std::make_shared<ContextSlot>();
@@ -84,6 +97,7 @@ StartupSteps program_assembly(ShellRunner run_shell) {
   };
   steps.run_shell = [slot, run_shell = std::move(run_shell)](shell::AppBuilder builder, context::AppContext app) {
     // The shell keeps the context for the life of its loop; the late modules read it through the slot.
+    make_config_folder_private(app);
     auto held = std::make_shared<context::AppContext>(std::move(app));
     slot->context = held.get();
     return run_shell(std::move(builder), *held);

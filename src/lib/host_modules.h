@@ -26,6 +26,12 @@ std::shared_ptr<shell::ServiceModule> make_late_module(
 // Adds "fs", "dialog", "sql" (with the host migrations under "sqlite:main.db"), "shell" in this order.
 void add_host_modules(shell::AppBuilder& builder, const std::shared_ptr<ContextSlot>& slot);
 
+// Makes $APPCONFIG and the databases in it the user's alone, before any module opens one: the folder is created
+// when missing, tightened to 0700 and its files to 0600 when an earlier build left them open. Throws
+// shell::FatalError naming the folder when another account owns it or it cannot be made. An unknown $APPCONFIG is
+// left to the SQL module's own failure.
+void make_config_folder_private(const context::AppContext& app);
+
 // Adds the start-at-login module once the window exists; a failure is reported on stderr and start-up goes on.
 shell::SetupHook setup_hook();
 
@@ -33,8 +39,8 @@ shell::SetupHook setup_hook();
 using ShellRunner = std::function<int(shell::AppBuilder, context::AppContext)>;
 
 // The program as assembled for any shell: the setup hook and the host modules in their order, the compiled
-// context, and `run_shell` for the transport (the GTK window, or the loopback test host). The late modules find
-// the context once the shell is handed it.
+// context, a private $APPCONFIG, and `run_shell` for the transport (the GTK window, or the loopback test host).
+// The late modules find the context once the shell is handed it.
 StartupSteps program_assembly(ShellRunner run_shell);
 
 }  // namespace vantrel::lib

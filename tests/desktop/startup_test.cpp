@@ -1,18 +1,23 @@
-// Start-up without a window: the invoke key and Z85, the builder's module rules, the 8 MiB context thread, and
-// the start-up failures that end with exit code 101 and their reports (death tests, in a child process).
+// Start-up without a window: the invoke key and Z85, the builder's module rules, the 8 MiB context thread, the
+// start-up failures that end with exit code 101 and their reports (death tests, in a child process), and the
+// program's config folder made private before its shell starts.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
 #include <set>
 #include <stdexcept>
 
+#include "lib/host_modules.h"
 #include "lib/startup.h"
 #include "platform/random.h"
 #include "platform/threads.h"
 #include "shell/app_builder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -267,6 +272,82 @@ TEST(Startup, TheContextIsNotBuiltWhenAModuleIsRefused) {
   EXPECT_EQ(run_in_runtime(steps), 101);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(built);
+}
+
+// --- The program's config folder at start ------------------------------------------------------------------------
+
+// The program's own assembly and compiled context, with XDG_CONFIG_HOME in a temporary folder and a shell that
+// only looks at $APPCONFIG as it is handed control.
+class ConfigFolderAtStart : public vantrel::testing_support::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    if (const char* set = std::getenv("XDG_CONFIG_HOME")) saved_ = set;
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    folder_ = root_ / "config" / "com.vantrel-app.app";
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    TempFolder::TearDown();
+  }
+  static unsigned mode_of(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000;
+  }
+  // The modes of the folder and of `files` in it as the shell starts.
+  std::vector<unsigned> modes_at_the_shell(const std::vector<std::string>& files) {
+    std::vector<unsigned> modes;
+    auto steps = vantrel::lib::program_assembly([&](const AppBuilder&, const vantrel::context::AppContext&) {
+      modes.push_back(mode_of(folder_));
+      for (const auto& file : files) modes.push_back(mode_of(folder_ / file));
+      return 0;
+    });
+    EXPECT_EQ(run_in_runtime(steps), 0);
+    return modes;
+  }
+  void make_folder(unsigned mode, const std::vector<std::string>& files, unsigned file_mode) {
+    std::filesystem::create_directories(folder_);
+    for (const auto& file : files) {
+      std::ofstream(folder_ / file) << file;
+      ASSERT_EQ(::chmod((folder_ / file).c_str(), file_mode), 0);
+    }
+    ASSERT_EQ(::chmod(folder_.c_str(), mode), 0);
+  }
+
+  std::optional<std::string> saved_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(ConfigFolderAtStart, AnEarlierBuildsFolderAndDatabasesAreTheUsersAloneBeforeTheShellStarts) {
+  const std::vector<std::string> databases = {"main.db",       "main.db-wal",       "main.db-shm",
+                                              "mydatabase.db", "mydatabase.db-wal", "mydatabase.db-shm"};
+  make_folder(0755, databases, 0644);
+  std::vector<unsigned> expected(databases.size() + 1, 0600u);  // the folder first, then each file
+  expected.front() = 0700u;
+  EXPECT_EQ(modes_at_the_shell(databases), expected);
+}
+
+TEST_F(ConfigFolderAtStart, AMissingOrWorldWritableFolderIs0700WhenTheShellStarts) {
+  EXPECT_EQ(modes_at_the_shell({}), std::vector<unsigned>{0700u});
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  EXPECT_EQ(modes_at_the_shell({}), std::vector<unsigned>{0700u});
+}
+
+TEST_F(ConfigFolderAtStart, OneOwnedByAnotherAccountEndsStartUpWith101NamingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another account needs root";
+  make_folder(0777, {"main.db"}, 0644);
+  ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child starts with this test's folder
+  auto steps = vantrel::lib::program_assembly([](const AppBuilder&, const vantrel::context::AppContext&) -> int {
+    std::cerr << "the shell ran" << std::endl;
+    return 0;
+  });
+  EXPECT_EXIT(std::exit(run_in_runtime(steps)), testing::ExitedWithCode(101),
+              "^vantrel: fatal error on thread 'main': error while running the application: the folder " +
+                  folder_.string() + " belongs to another account \\(uid 65534\\) and is not used\n$");
+  EXPECT_EQ(mode_of(folder_), 0777u);
+  EXPECT_EQ(mode_of(folder_ / "main.db"), 0644u);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
-// Writing below a folder: the atomic and the appending write, and symbolic links that would lead out, under
-// the kernel's resolution and under the component walk that stands in where the kernel lacks it.
+// Writing below a folder: the atomic and the appending write, writes cut short, symbolic links that would lead
+// out (under the kernel's resolution and under the component walk that stands in where the kernel lacks it), and
+// private folders.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "support/temp_folder.h"
@@ -28,6 +35,11 @@ class TempFolder : public testing_support::TempFolder {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0);
     return st.st_mode & 07777;
+  }
+  static uid_t owner_of(const stdfs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+    return st.st_uid;
   }
 
   stdfs::path base_, outside_;
@@ -137,6 +149,236 @@ TEST_F(AtomicWrite, ANewFileGetsOnlyPermissionBitsWithinTheUmask) {
 TEST_F(AtomicWrite, OfAWholePathWritesItsFileName) {
   ASSERT_TRUE(write_file_atomically(base_ / "entry.desktop", "[Desktop Entry]\n"));
   EXPECT_EQ(read(base_ / "entry.desktop"), "[Desktop Entry]\n");
+}
+
+// Writes cut short. A child process stands for the program: its file size limit stops a write midway, where
+// SIGXFSZ then kills it as kill -9 would, with nothing of ours running after.
+constexpr rlim_t kSizeLimit = rlim_t{64} * 1024;
+const std::string kLargeContent(std::size_t{1024} * 1024, 'x');
+
+void limit_file_size(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
+}
+
+void killed_at_the_size_limit(int) { ::kill(::getpid(), SIGKILL); }
+
+// The hidden temporary files in `folder`.
+std::vector<std::string> temporaries(const stdfs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : stdfs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(".vantrel-write-")) found.push_back(e.path().filename());
+  return found;
+}
+
+class CutWrite : public TempFolder, public ::testing::WithParamInterface<TemporaryFile> {};
+
+TEST_P(CutWrite, AKillDuringAWriteLeavesTheFolderAsItWasOnceTheNextWriteRan) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in this test's folder
+  std::ofstream(base_ / "a.csv") << "before";
+  EXPECT_EXIT(
+      {
+        limit_file_size(kSizeLimit);
+        ::signal(SIGXFSZ, killed_at_the_size_limit);
+        (void)write_file_beneath(base_, "a.csv", kLargeContent, {}, Resolution::Kernel, GetParam());
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(read(base_ / "a.csv"), "before");
+  // Unnamed, nothing is left at all; named, one is left until the next write in the folder.
+  EXPECT_EQ(temporaries(base_).size(), GetParam() == TemporaryFile::Unnamed ? 0u : 1u);
+  ASSERT_TRUE(write_file_beneath(base_, "b.csv", "next", {}, Resolution::Kernel, GetParam()));
+  EXPECT_EQ(listing(base_), (std::vector<std::string>{"a.csv", "b.csv"}));
+}
+
+TEST_P(CutWrite, ATemporaryFileStillInUseOrNotOursIsLeftAlone) {
+  // One a write still holds (locked), and names the program never makes.
+  const auto in_use = base_ / ".vantrel-write-AbC123";
+  std::ofstream(in_use) << "being written";
+  const int held = ::open(in_use.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::ofstream(outside_ / "kept") << "kept";
+  for (const char* name : {".vantrel-write-short", ".vantrel-write-toolong", "vantrel-write-abcdef", "a.csv"})
+    std::ofstream(base_ / name) << name;
+  stdfs::create_directory(base_ / ".vantrel-write-folder");
+  stdfs::create_symlink(outside_ / "kept", base_ / ".vantrel-write-linked");
+  const auto before = listing(base_);
+
+  ASSERT_TRUE(write_file_beneath(base_, "b.csv", "next", {}, Resolution::Kernel, GetParam()));
+  auto expected = before;
+  expected.insert(std::upper_bound(expected.begin(), expected.end(), "b.csv"), "b.csv");
+  EXPECT_EQ(listing(base_), expected);
+  EXPECT_EQ(read(in_use), "being written");
+  EXPECT_EQ(read(outside_ / "kept"), "kept");
+
+  ::close(held);  // its writer is gone: the next write removes it
+  ASSERT_TRUE(write_file_beneath(base_, "c.csv", "next", {}, Resolution::Kernel, GetParam()));
+  EXPECT_FALSE(stdfs::exists(in_use));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, CutWrite, ::testing::Values(TemporaryFile::Unnamed, TemporaryFile::Named),
+                         [](const auto& info) {
+                           return std::string(info.param == TemporaryFile::Unnamed ? "Unnamed" : "Named");
+                         });
+
+TEST_F(AtomicWrite, AnAppendThatFailsMidwayCutsTheFileBackToItsLengthAndSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in this test's folder
+  std::ofstream(base_ / "log.txt") << "old,";
+  FileWriteOptions append;
+  append.append = true;
+  // The child reports the failure it was answered; the size limit is reached midway, after a part was written.
+  EXPECT_EXIT(
+      {
+        limit_file_size(kSizeLimit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        auto done = write_file_beneath(base_, "log.txt", kLargeContent, append);
+        if (done) std::_Exit(1);
+        std::fprintf(stderr, "answered %s: %s\n", done.error().code.c_str(), done.error().text.c_str());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "answered write: File too large \\(os error 27\\)");
+  ASSERT_EQ(stdfs::file_size(base_ / "log.txt"), 4u);
+  EXPECT_EQ(read(base_ / "log.txt"), "old,");
+}
+
+TEST_F(AtomicWrite, ATemporaryFileHasTheFinalBitsFromItsStart) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes in this test's folder
+  FileWriteOptions group_readable;
+  group_readable.mode = 0640;
+  const mode_t mask = ::umask(022);
+  EXPECT_EXIT(
+      {
+        limit_file_size(kSizeLimit);
+        ::signal(SIGXFSZ, killed_at_the_size_limit);
+        (void)write_file_beneath(base_, "a.csv", kLargeContent, group_readable, Resolution::Kernel,
+                                 TemporaryFile::Named);
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  ::umask(mask);
+  const auto left = temporaries(base_);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(mode_of(base_ / left.front()), 0640u);
+}
+
+// Private folders: made the user's alone whatever an earlier start or another account left.
+using PrivateFolder = TempFolder;
+
+TEST_F(PrivateFolder, IsCreatedOrTightenedTo0700WhateverItsMode) {
+  struct Case {
+    const char* name;
+    std::optional<unsigned> mode;  // of the folder before; none: missing, with its parent
+  };
+  const Case cases[] = {{"missing", std::nullopt}, {"open", 0755}, {"world-writable", 0777}, {"private", 0700}};
+  for (const auto& c : cases) {
+    const auto folder = root_ / c.name / "com.vantrel-app.app";
+    if (c.mode) {
+      stdfs::create_directories(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), *c.mode), 0);
+    }
+    auto made = make_private_folder(folder);
+    ASSERT_TRUE(made) << c.name << ": " << made.error().text;
+    EXPECT_EQ(mode_of(folder), 0700u) << c.name;
+  }
+}
+
+TEST_F(PrivateFolder, TakesOthersRightsOffTheFilesInsideOnlyWhenAskedAndOnlyThere) {
+  const auto folder = root_ / "com.vantrel-app.app";
+  stdfs::create_directories(folder / "inner");
+  const std::pair<const char*, unsigned> files[] = {
+      {"main.db", 0644}, {"main.db-wal", 0644}, {"main.db-shm", 0664}, {"mydatabase.db", 0600}, {"club", 0604}};
+  for (const auto& [name, mode] : files) {
+    std::ofstream(folder / name) << name;
+    ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+  }
+  ASSERT_EQ(::chmod((folder / "inner").c_str(), 0755), 0);
+  std::ofstream(outside_ / "linked.db") << "outside";
+  ASSERT_EQ(::chmod((outside_ / "linked.db").c_str(), 0644), 0);
+  stdfs::create_symlink(outside_ / "linked.db", folder / "linked.db");
+
+  ASSERT_TRUE(make_private_folder(folder, FilesInside::Kept));
+  EXPECT_EQ(mode_of(folder / "main.db"), 0644u);
+
+  ASSERT_TRUE(make_private_folder(folder, FilesInside::OwnerOnly));
+  for (const auto& [name, mode] : files) EXPECT_EQ(mode_of(folder / name), 0600u) << name;
+  EXPECT_EQ(read(folder / "main.db"), "main.db");
+  EXPECT_EQ(mode_of(folder / "inner"), 0755u);  // only the files directly inside
+  EXPECT_EQ(mode_of(outside_ / "linked.db"), 0644u);
+}
+
+TEST_F(PrivateFolder, ANameThatIsNoFolderFailsWithTheSystemsError) {
+  std::ofstream(root_ / "file") << "x";
+  for (const auto& folder : {root_ / "file", root_ / "file" / "com.vantrel-app.app"}) {
+    auto made = make_private_folder(folder);
+    ASSERT_FALSE(made) << folder;
+    EXPECT_EQ(made.error().code, "io") << folder;
+  }
+}
+
+// Another account: a folder made for it (root only: the test hands it to "nobody").
+class ForeignFolder : public TempFolder {
+ protected:
+  static constexpr uid_t kOther = 65534;
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another account needs root";
+    TempFolder::SetUp();
+  }
+  static std::string refusal(const stdfs::path& folder) {
+    return "the folder " + folder.string() + " belongs to another account (uid 65534) and is not used";
+  }
+};
+
+TEST_F(ForeignFolder, IsRefusedNamingItAndLeftAsItIs) {
+  const auto folder = root_ / "shared" / "com.vantrel-app.app";
+  stdfs::create_directories(folder);
+  std::ofstream(folder / "main.db") << "theirs";
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kOther, kOther), 0);
+  for (auto files : {FilesInside::Kept, FilesInside::OwnerOnly}) {
+    auto made = make_private_folder(folder, files);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().code, "foreign_owner");
+    EXPECT_EQ(made.error().text, refusal(folder));
+  }
+  EXPECT_EQ(mode_of(folder), 0777u);
+  EXPECT_EQ(owner_of(folder), kOther);
+  EXPECT_EQ(mode_of(folder / "main.db") & 077u, 044u);
+}
+
+TEST_F(ForeignFolder, ALinkOfAnotherAccountIsNotFollowedAndOneOfTheUsersOwnIsCheckedWhereItLeads) {
+  const auto own = root_ / "own";  // a folder of the user's, which another account's link points at
+  stdfs::create_directory(own);
+  ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+  const auto theirs = root_ / "theirs";
+  stdfs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+
+  stdfs::create_directory_symlink(own, root_ / "their-link");
+  ASSERT_EQ(::lchown((root_ / "their-link").c_str(), kOther, kOther), 0);
+  stdfs::create_directory_symlink(theirs, root_ / "link-to-theirs");
+  stdfs::create_directory_symlink(own, root_ / "link-to-own");
+
+  auto through_their_link = make_private_folder(root_ / "their-link");
+  ASSERT_FALSE(through_their_link);
+  EXPECT_EQ(through_their_link.error().text, refusal(root_ / "their-link"));
+  EXPECT_EQ(mode_of(own), 0755u);
+  auto to_theirs = make_private_folder(root_ / "link-to-theirs");
+  ASSERT_FALSE(to_theirs);
+  EXPECT_EQ(to_theirs.error().text, refusal(root_ / "link-to-theirs"));
+
+  ASSERT_TRUE(make_private_folder(root_ / "link-to-own"));
+  EXPECT_EQ(mode_of(own), 0700u);
+}
+
+TEST_F(ForeignFolder, AFileOfAnotherAccountInsideKeepsItsBits) {
+  const auto folder = root_ / "com.vantrel-app.app";
+  stdfs::create_directory(folder);
+  std::ofstream(folder / "theirs.db") << "theirs";
+  ASSERT_EQ(::chmod((folder / "theirs.db").c_str(), 0644), 0);
+  ASSERT_EQ(::chown((folder / "theirs.db").c_str(), kOther, kOther), 0);
+  ASSERT_TRUE(make_private_folder(folder, FilesInside::OwnerOnly));
+  EXPECT_EQ(mode_of(folder / "theirs.db"), 0644u);
 }
 
 // Symbolic links, in both resolutions and both write modes.

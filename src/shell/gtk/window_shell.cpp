@@ -72,18 +72,19 @@ void on_later_start(const std::string& token) {
   if (g_shell != nullptr && !g_stopping) present_main_window(*g_shell, token);
 }
 
-// The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest):
-// its folder is the user's alone, made so before the web context exists, and tightened when an earlier start left
-// it open to others.
+// The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest),
+// and the single-instance lock and socket live beside it: its folder is the user's alone, made so before the lock
+// is taken and the web context exists, tightened when an earlier start left it open to others, and refused when
+// another account owns it.
 fs::path local_data_folder(const context::AppContext& app) {
   auto folder = platform::app_local_data_dir(app.config.identifier);
   if (!folder) throw FatalError("error while running the application: No App local data path was found!");
-  std::error_code ec;
-  const bool made = platform::create_private_folder(folder.value()).ok() &&
-                    platform::make_owner_only(folder.value()).ok();
-  if (!made || !fs::is_directory(folder.value(), ec)) {
+  auto made = platform::make_private_folder(folder.value());
+  if (!made && made.error().code == "foreign_owner")
+    throw FatalError("error while running the application: " + made.error().text);
+  if (!made) {
     throw FatalError("error while running the application: Couldn't create app local data dir " +
-                     folder.value().string());
+                     folder.value().string() + ": " + made.error().text);
   }
   return folder.value();
 }

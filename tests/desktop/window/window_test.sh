@@ -219,7 +219,47 @@ rc=$?
 check "an unopenable mydatabase.db ends with 101" '[[ $rc == 101 ]]'
 check "its report names the failure to run the application" 'grep -q "error while running the application" "$WORK/baddb.out"'
 
-# --- 4. File writes from the page stay in the Downloads folder ------------------------------------------------
+# --- 5. The club's folders are the user's alone, whatever an earlier build or another account left ---------------
+# An earlier build's config folder (0755, its databases 0644) and a data folder left 0777 are tightened at start.
+H=$(fresh_home modes)
+A=$H/config/com.vantrel-app.app
+mkdir -p "$A" "$H/data/com.vantrel-app.app"
+python3 -c 'import sqlite3,sys; [sqlite3.connect(f).execute("create table t (x)") for f in sys.argv[1:]]' \
+  "$A/main.db" "$A/mydatabase.db"
+chmod 0755 "$A"
+chmod 0644 "$A/main.db" "$A/mydatabase.db"
+chmod 0777 "$H/data/com.vantrel-app.app"
+(umask 022; run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+  >"$WORK/modes.out" 2>&1)
+rc=$?
+check "with an earlier build's folders the window still opens and closes with 0" \
+  '[[ $rc == 0 ]] && grep -q "^probe: " "$WORK/modes.out"'
+check "the config folder is tightened to 0700 and its databases to 0600 (umask 022)" \
+  '[[ $(stat -c %a "$A") == 700 && $(stat -c %a "$A/main.db") == 600 && $(stat -c %a "$A/mydatabase.db") == 600 ]]'
+check "a data folder left 0777 is tightened to 0700" '[[ $(stat -c %a "$H/data/com.vantrel-app.app") == 700 ]]'
+
+# A folder that another account made first (in a shared folder, say) is refused before anything is put in it: no
+# lock, no socket, no database.
+if [[ $(id -u) == 0 ]]; then
+  for kind in data config; do
+    H=$(fresh_home "foreign-$kind")
+    F=$H/$kind/com.vantrel-app.app
+    mkdir -p "$F"
+    chmod 0777 "$F"
+    chown 65534:65534 "$F"
+    (umask 022; run_in "$H" timeout 10 "$BUILD/vantrel" >"$WORK/foreign-$kind.out" 2>&1)
+    rc=$?
+    check "a $kind folder owned by another account ends start-up with 101" '[[ $rc == 101 ]]'
+    check "its report names the folder and says it is not used" \
+      'grep -qxF "vantrel: fatal error on thread '"'main'"': error while running the application: the folder $F belongs to another account (uid 65534) and is not used" "$WORK/foreign-$kind.out"'
+    check "nothing was put in the $kind folder and it was left as it was, with no window" \
+      '[[ -z $(ls -A "$F") && $(stat -c %a:%u "$F") == 777:65534 ]] && ! vantrel_window_exists'
+  done
+else
+  echo "# skipped: folders of another account need root to be made"
+fi
+
+# --- 6. File writes from the page stay in the Downloads folder ------------------------------------------------
 H=$(fresh_home files)
 mkdir -p "$H/Downloads" "$H/outside" "$H/config/com.vantrel-app.app"
 echo "the user's own" >"$H/.bashrc"
