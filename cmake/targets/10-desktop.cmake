@@ -130,7 +130,8 @@ if(VANTREL_TESTS)
   add_executable(vantrel_running_shell_test ${CMAKE_SOURCE_DIR}/tests/shell/running_shell_test.cpp)
   target_link_libraries(vantrel_running_shell_test PRIVATE vantrel_shell_life GTest::gtest_main)
   set_target_properties(vantrel_running_shell_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  gtest_discover_tests(vantrel_running_shell_test DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(vantrel_running_shell_test DISCOVERY_TIMEOUT ${VANTREL_GTEST_DISCOVERY_TIMEOUT}
+                       PROPERTIES TIMEOUT ${VANTREL_GTEST_TIMEOUT})
 
   # The same program with one test hook compiled in (VANTREL_TEST_PROBE runs a script in the loaded page);
   # the product `vantrel` never has it.

@@ -326,7 +326,7 @@ for layout in home-is-downloads no-downloads; do
   fi
 done
 
-# --- 5. The window never waits on one client of its single-instance socket -------------------------------------
+# --- 7. The window never waits on one client of its single-instance socket -------------------------------------
 # A later start that connects and sends nothing holds nothing up: the page's commands go on while it is open. A
 # window that waited on it could finish no more than the command in flight and the one taken just before.
 H=$(fresh_home silent)
