@@ -26,7 +26,8 @@ interface ClubOverviewData {
   coachNote: string;
 }
 
-export type RowerChanges = Partial<Omit<Rower, 'id'>>;
+/** What an edit of rowers changes; an absent or empty category or type clears it. Archiving is its own action. */
+export type RowerChanges = Partial<Pick<Rower, 'name' | 'category' | 'type'>>;
 
 interface ClubOverviewActions {
   setCoachNote: (text: string) => void;
