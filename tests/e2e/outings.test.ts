@@ -153,6 +153,47 @@ describe('outings', () => {
     ]);
   });
 
+  it('closes an end dialog opened again once the first end of its session is saved', async () => {
+    app = await openApp({
+      now,
+      storage: baseStorage({ sessions: envelope({ session: [onTheWater('session-first', boats[0], rowers[0])] }) }),
+    });
+    const { page } = app;
+    // The first end's logbook write is held while the user goes to Gestion and back and opens the boat again.
+    let held = false;
+    let release: () => void = () => undefined;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    await page.route(/ipc\.localhost/, async (route) => {
+      if (!held && /insert into\W+session\W/i.test(route.request().postData() ?? '')) {
+        held = true;
+        await released;
+      }
+      await route.continue();
+    });
+    await endSession(page, 'Skiff', (dialog) => dialog.getByRole('button', { name: 'Maintenant !' }).click());
+    await expect.poll(() => held).toBe(true);
+
+    await page.keyboard.press('Control+z');
+    const prompt = page.getByRole('dialog', { name: 'Mot de passe admin' });
+    await prompt.locator('input').fill('rame2024');
+    await prompt.getByRole('button', { name: 'Soumettre' }).click();
+    await page.getByRole('navigation', { name: 'Onglets de gestion' }).waitFor();
+    await page.getByRole('button', { name: 'Boathouse', exact: true }).click();
+    await onWater(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .click();
+    const again = page.getByRole('dialog', { name: 'Terminer une sortie' });
+    await again.waitFor();
+
+    release();
+    await again.waitFor({ state: 'detached' });
+    await available(page)
+      .getByRole('button', { name: /^Skiff/ })
+      .waitFor();
+    expect(await page.getByText('Une erreur est survenue lors de la sauvegarde de la sortie').count()).toBe(0);
+    expect(queryMainDb(app.host.dataDir, 'select id from session')).toEqual([{ id: 'session-first' }]);
+  });
+
   it('keeps a session on the water with an error toast when the logbook refuses it', async () => {
     const page = await openWithTwoOnTheWater();
 

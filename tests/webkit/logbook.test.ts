@@ -21,13 +21,20 @@ async function rowTexts(app: WebKitApp) {
   return Promise.all(rows.map(async (row) => (await app.textOf(row)).replace(/\s+/g, ' ')));
 }
 
-/** Opens the logbook (which migrates main.db), seeds 30 sessions and shows them. */
-async function openLogbookWithSessions(app: WebKitApp) {
+/** Opens the logbook (which migrates main.db), writes `sql` into it outside the app, or else the 30 sessions, and
+ * opens it again. */
+async function openLogbookAfter(app: WebKitApp, sql?: string) {
   await app.click(role('button', 'Logbook', { exact: true }));
   await app.get(text('Aucune session', { exact: true }));
-  seedSessions(app.host.dataDir);
+  if (sql === undefined) seedSessions(app.host.dataDir);
+  else execFileSync('sqlite3', [hostPaths(app.host.dataDir).mainDb, sql]);
   await app.reload();
   await app.click(role('button', 'Logbook', { exact: true }));
+}
+
+/** Opens the logbook with 30 sessions and shows them. */
+async function openLogbookWithSessions(app: WebKitApp) {
+  await openLogbookAfter(app);
   await app.get(text('Page 1 sur 2', { exact: true }), await app.get(sessionsPanel));
   // The count and the page are two queries: on a loaded machine the rows can come a moment after the count.
   await app.get(role('listitem'), await app.get(sessionsPanel));
@@ -116,18 +123,44 @@ describe('logbook page in WebKitGTK', () => {
       }),
   );
 
+  it('counts a night the clocks change at its real length, in the logbook and in a rower\u2019s statistics', () =>
+    withWebKitApp({ storage }, async (app) => {
+      // Élodie: an hour, then 02:30 to 02:10 in the hour repeated in autumn (40 min); Bruno: 01:30 to 03:10 over
+      // the hour skipped in spring (40 min).
+      await openLogbookAfter(
+        app,
+        'INSERT INTO session (id, boat_id, start_date_time, end_date_time) VALUES ' +
+          "('day', 'b1', '2025-10-25T09:00', '2025-10-25T10:00'), " +
+          "('autumn', 'b1', '2025-10-26T02:30', '2025-10-26T02:10'), " +
+          "('spring', 'b1', '2025-03-30T01:30', '2025-03-30T03:10'); " +
+          "INSERT INTO session_rowers (session_id, rower_id) VALUES ('day', 'ra'), ('autumn', 'ra'), ('spring', 'rb');",
+      );
+      const panel = await app.get(sessionsPanel);
+      for (const [id, times] of [
+        ['autumn', '02:30 - 02:10'],
+        ['spring', '01:30 - 03:10'],
+      ]) {
+        const row = await app.textOf(await app.get(css(`li[data-session-id="${id}"]`), panel));
+        expect(row).toContain(times);
+        expect(row).toContain('00h40');
+      }
+
+      await app.click(role('button', 'Gestion'));
+      await answerPassword(app);
+      await app.click(role('button', /Statistiques/), await app.get(role('article', 'Élodie')));
+      const dialog = await app.get(role('dialog', /Élodie/));
+      const spent = await app.get(text("Temps passé sur l'eau"), dialog);
+      expect((await app.textOf(spent)).replace(/\s+/g, ' ')).toBe("Temps passé sur l'eau : 1h 40min");
+    }));
+
   it('shows a row whose start is not a date with unknown times, beside the others, and deletes it', () =>
     withWebKitApp({ storage }, async (app) => {
-      await app.click(role('button', 'Logbook', { exact: true }));
-      await app.get(text('Aucune session', { exact: true }));
       // Written without a start, the row holds the column's default, NOT_FOUND.
-      execFileSync('sqlite3', [
-        hostPaths(app.host.dataDir).mainDb,
+      await openLogbookAfter(
+        app,
         "INSERT INTO session (id, boat_id) VALUES ('no-start', 'b1'); " +
           "INSERT INTO session (id, boat_id, start_date_time, end_date_time) VALUES ('good', 'b1', '2024-03-02T09:00', '2024-03-02T10:30');",
-      ]);
-      await app.reload();
-      await app.click(role('button', 'Logbook', { exact: true }));
+      );
       await app.get(text('Page 1 sur 1', { exact: true }), await app.get(sessionsPanel));
       const rows = await rowTexts(app);
       expect(rows).toHaveLength(2);

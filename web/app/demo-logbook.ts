@@ -3,8 +3,8 @@
 import { inArray } from 'drizzle-orm';
 import { getDatabase } from '@/database/database';
 import type { QueryBuilder } from '@/database/proxy';
-import { hostFailure } from '@/database/proxy';
 import { DBSessions, demoRun } from '@/database/schema';
+import { runStatement } from '@/database/statement';
 
 /**
  * Local-storage key of the mark's copy: {"boatIds": [...]} from the first save of a demo until its last. The mark
@@ -22,28 +22,24 @@ export class LogbookUnavailable extends Error {
 }
 
 /** Opens the logbook; rejects with LogbookUnavailable, after the database layer's own toast, when it cannot. */
-export async function openLogbook(): Promise<QueryBuilder> {
+export async function openLogbook(): Promise<void> {
   try {
-    return (await getDatabase()).queryBuilder;
+    await getDatabase();
   } catch (failure) {
     throw new LogbookUnavailable(failure);
   }
 }
 
-/** Host failures come back with the host's own text. */
-async function run<T>(statement: PromiseLike<T>): Promise<T> {
-  try {
-    return await statement;
-  } catch (failure) {
-    throw hostFailure(failure);
-  }
+/** Runs one statement on the opened logbook; a refused one, a select too, rejects with the host's own text. */
+async function run<T>(build: (qb: QueryBuilder) => PromiseLike<T>): Promise<T> {
+  await openLogbook();
+  return runStatement('rejects', build);
 }
 
 /** Commits the mark in main.db, then its copy in local storage. Rejects with the host's text when refused. */
 export async function markDemoSaving(boatIds: readonly string[]): Promise<void> {
-  const queryBuilder = await openLogbook();
-  await run(
-    queryBuilder
+  await run((qb) =>
+    qb
       .insert(demoRun)
       .values(boatIds.map((boatId) => ({ boatId })))
       .onConflictDoNothing(),
@@ -53,8 +49,7 @@ export async function markDemoSaving(boatIds: readonly string[]): Promise<void> 
 
 /** Forgets the mark, in main.db and in local storage. */
 export async function clearDemoMark(): Promise<void> {
-  const queryBuilder = await openLogbook();
-  await run(queryBuilder.delete(demoRun));
+  await run((qb) => qb.delete(demoRun));
   localStorage.removeItem(demoRunKey);
 }
 
@@ -79,10 +74,9 @@ function discardSessionsOfBoats(queryBuilder: QueryBuilder, boatIds: readonly st
  * cannot be opened, or with the host's text when it refuses a statement; the mark then stays for the next try.
  */
 export async function discardInterruptedDemo(): Promise<void> {
-  const queryBuilder = await openLogbook();
-  const marked = await run(queryBuilder.select({ boatId: demoRun.boatId }).from(demoRun));
+  const marked = await run((qb) => qb.select({ boatId: demoRun.boatId }).from(demoRun));
   const boatIds = [...new Set([...marked.map((row) => row.boatId), ...interruptedDemoBoats()])];
-  if (boatIds.length > 0) await run(discardSessionsOfBoats(queryBuilder, boatIds));
-  if (marked.length > 0) await run(queryBuilder.delete(demoRun));
+  if (boatIds.length > 0) await run((qb) => discardSessionsOfBoats(qb, boatIds));
+  if (marked.length > 0) await run((qb) => qb.delete(demoRun));
   localStorage.removeItem(demoRunKey);
 }

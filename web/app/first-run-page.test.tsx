@@ -264,6 +264,21 @@ describe('after an interrupted demo', () => {
     await waitFor(() => expect(done).toHaveBeenCalledWith(true));
   });
 
+  it('does not read a refused select of the mark as no mark', async () => {
+    bridge.on(sql('select', 'select "boat_id" from "demo_run"'), fail('database is locked'), 1);
+    const done = renderPage();
+    await setUpSwiftAndAnn();
+    await waitFor(() =>
+      expect(toasts()).toEqual([
+        "Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : database is locked",
+      ]),
+    );
+    expect(done).not.toHaveBeenCalled();
+    expect(useClubOverviewStore.getState().clubOverview.boats).toEqual([]);
+    await submit();
+    await waitFor(() => expect(done).toHaveBeenCalledWith(true));
+  });
+
   it('takes its sessions out before a new demo saves its own', async () => {
     localStorage.setItem(demoRunKey, JSON.stringify({ boatIds: interruptedBoats }));
     renderPage();

@@ -2,7 +2,7 @@
 // Date bounds are whole local days, compared as LocalDateTimeText, which orders as text in time order.
 // A failed page select rejects with the host's text: a failure is never shown as an empty logbook.
 import { and, desc, eq, gte, lte, sql } from 'drizzle-orm';
-import { parseDateText, toLocalDateTimeString } from '@/model/dates';
+import { parseDateText, readEndAfter, toLocalDateTimeString } from '@/model/dates';
 import { getDatabase } from './database';
 import type { QueryBuilder } from './proxy';
 import { runStatement } from './statement';
@@ -50,10 +50,13 @@ const endOfDay = (d: Date) => {
   return copy;
 };
 
-/** The stored text as a point in time; null when there is none or it does not read as a date. */
-function readStoredDate(text: string | null): Date | null {
+/**
+ * The stored text as a point in time; null when there is none or it does not read as a date. An end is read after
+ * the start when it can be (in the hour the clocks go back, 02:10 after 02:30 is its second reading).
+ */
+function readStoredDate(text: string | null, after?: Date | null): Date | null {
   if (text === null || text === '') return null;
-  const date = parseDateText(text);
+  const date = after ? readEndAfter(text, after) : parseDateText(text);
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
@@ -79,19 +82,22 @@ export function sessionPageQuery(queryBuilder: QueryBuilder, query: SessionHisto
 export const sessionHistoryRepository = {
   async getSessions(query: SessionHistoryQuery): Promise<SessionHistoryRow[]> {
     const rows = await runStatement('rejects', (qb) => sessionPageQuery(qb, query));
-    return rows.map((row) => ({
-      id: row.id,
-      sessionId: row.id,
-      boatId: row.boatId,
-      startDateTime: readStoredDate(row.startDateTime),
-      estimatedEndDateTime: readStoredDate(row.estimatedEndDateTime),
-      endDateTime: readStoredDate(row.endDateTime),
-      routeId: row.routeId,
-      incidentId: row.incidentId,
-      comment: row.comment,
-      sessionOnRowers: row.sessionOnRowers,
-      rowerIds: row.sessionOnRowers.map((r) => r.rowerId).join(','),
-    }));
+    return rows.map((row) => {
+      const startDateTime = readStoredDate(row.startDateTime);
+      return {
+        id: row.id,
+        sessionId: row.id,
+        boatId: row.boatId,
+        startDateTime,
+        estimatedEndDateTime: readStoredDate(row.estimatedEndDateTime, startDateTime),
+        endDateTime: readStoredDate(row.endDateTime, startDateTime),
+        routeId: row.routeId,
+        incidentId: row.incidentId,
+        comment: row.comment,
+        sessionOnRowers: row.sessionOnRowers,
+        rowerIds: row.sessionOnRowers.map((r) => r.rowerId).join(','),
+      };
+    });
   },
 
   /** Every finished session, whatever the dates; sent on the raw handle, so neither logged nor adapted. */

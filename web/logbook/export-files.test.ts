@@ -97,13 +97,22 @@ describe('CSV', () => {
     ['+1', "'+1"],
     ['-1', "'-1"],
     ['@A1', "'@A1"],
-    ['\tx', "'\tx"],
+    ['\tx', `"'\tx"`],
     ['\rx', `"'\rx"`],
     ['=A1,"b"', `"'=A1,""b"""`],
     ['a=1', 'a=1'],
-  ])('writes %j as %j: a formula start gets a leading quote, then the usual quoting', (comment, written) => {
-    expect(toCsv([session({ comment })]).split('\n')[1]).toContain(`,${written},i1,`);
-  });
+    ['vent fort; rentrés tôt', '"vent fort; rentrés tôt"'],
+    ['a;b;=c', `"a;b;'=c"`],
+    ['Vent\t=3+4', `"Vent\t'=3+4"`],
+    ['\t=1+1', `"'\t'=1+1"`],
+    ['RAS\n=2+3', `"RAS\n'=2+3"`],
+    ['RAS\r\n-2\r@x\nok', `"RAS\r\n'-2\r'@x\nok"`],
+  ])(
+    'writes %j as %j: a formula start wherever a cell may start gets a leading quote, then the usual quoting',
+    (comment, written) => {
+      expect(toCsv([session({ comment })])).toContain(`,${written},i1,`);
+    },
+  );
 });
 
 describe('JSON', () => {

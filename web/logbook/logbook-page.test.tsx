@@ -148,6 +148,17 @@ describe('the session list', () => {
     expect(c.textContent).not.toMatch(/Alice|Bruno/);
   });
 
+  it.each([
+    ['ended in the hour repeated in autumn', '2025-10-26T02:30', '2025-10-26T02:10', '02:30 - 02:10', '00h40'],
+    ['over the hour skipped in spring', '2025-03-30T01:30', '2025-03-30T03:10', '01:30 - 03:10', '00h40'],
+    ['with an end stored before its start', '2025-06-01T10:00', '2025-06-01T09:00', '10:00 - 09:00', '00h00'],
+  ])('a session %s shows its real duration', async (_case, start, end, times, duration) => {
+    seedSessions(host, [{ id: 'night', boat: 'b1', start, end }]);
+    renderPage();
+    await waitFor(() => expect(sessionRows()).toHaveLength(1));
+    expect(sessionRows()[0].textContent).toContain(`${times}${duration}`);
+  });
+
   it('a failed count shows the error lines and keeps the rows of the last load', async () => {
     seedSessions(host, manySessions(25));
     const user = userEvent.setup();

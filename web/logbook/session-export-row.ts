@@ -3,12 +3,11 @@
 import type { Boat, Incident, Route, Rower } from '@/model/types';
 import { toLocalDateTimeString } from '@/model/dates';
 
-const MAX_EXPORTED_ROWERS = 9;
+/** Nine rowers at most: the seats of the largest boat type, cox included. */
+const rowerNumbers = [1, 2, 3, 4, 5, 6, 7, 8, 9] as const;
 
-const rowerKeys = Array.from({ length: MAX_EXPORTED_ROWERS }, (_, i) => [
-  `rower${i + 1}_id`,
-  `rower${i + 1}_name`,
-]).flat();
+const rowerKeys = rowerNumbers.flatMap((n) => [`rower${n}_id`, `rower${n}_name`] as const);
+type RowerKey = (typeof rowerKeys)[number];
 
 export const sessionExportKeys = [
   'session_id',
@@ -25,11 +24,11 @@ export const sessionExportKeys = [
   ...rowerKeys,
 ] as const;
 
-type SessionExportKey = (typeof sessionExportKeys)[number];
+export type SessionExportKey = (typeof sessionExportKeys)[number];
 export type SessionExportRow = Record<SessionExportKey, string>;
 
 /** The keys whose values are LocalDateTimeText (or ""), written as date cells in spreadsheets. */
-export const sessionExportDateKeys: ReadonlySet<string> = new Set([
+export const sessionExportDateKeys: ReadonlySet<SessionExportKey> = new Set<SessionExportKey>([
   'start_date_time',
   'estimated_end_date_time',
   'end_date_time',
@@ -58,10 +57,23 @@ export interface ExportLookups {
 /** An unknown time (the history reads an unreadable one as null) is an empty cell. */
 const dateText = (d: Date | null | undefined) => (d ? toLocalDateTimeString(d) : '');
 
+/** The N-th rower's id and name for N from 1 to 9; both "" past the crew or for a rower the store does not hold. */
+function rowerColumns(rowerIds: string, lookups: ExportLookups): Record<RowerKey, string> {
+  const ids = rowerIds === '' ? [] : rowerIds.split(',');
+  const columns = {} as Record<RowerKey, string>;
+  for (const n of rowerNumbers) {
+    const rower = n <= ids.length ? lookups.getRowerById(ids[n - 1]) : undefined;
+    columns[`rower${n}_id`] = rower?.id ?? '';
+    columns[`rower${n}_name`] = rower?.name ?? '';
+  }
+  return columns;
+}
+
 export function toSessionExportRow(session: ExportableSession, lookups: ExportLookups): SessionExportRow {
   const incidentId = session.incidentId ?? '';
   const routeId = session.routeId ?? '';
-  const row = {
+  // A key of sessionExportKeys without its value here, or a value without its key, does not compile.
+  return {
     session_id: session.id,
     start_date_time: dateText(session.startDateTime),
     estimated_end_date_time: dateText(session.estimatedEndDateTime),
@@ -73,12 +85,6 @@ export function toSessionExportRow(session: ExportableSession, lookups: ExportLo
     boat_name: lookups.getBoatById(session.boatId)?.name ?? '',
     route_id: routeId,
     route_name: (routeId && lookups.getRouteById(routeId)?.name) || '',
-  } as SessionExportRow;
-  const ids = session.rowerIds === '' ? [] : session.rowerIds.split(',');
-  for (let n = 1; n <= MAX_EXPORTED_ROWERS; n++) {
-    const rower = n <= ids.length ? lookups.getRowerById(ids[n - 1]) : undefined;
-    row[`rower${n}_id`] = rower?.id ?? '';
-    row[`rower${n}_name`] = rower?.name ?? '';
-  }
-  return row;
+    ...rowerColumns(session.rowerIds, lookups),
+  } satisfies SessionExportRow;
 }

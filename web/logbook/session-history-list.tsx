@@ -12,7 +12,7 @@ export function SessionTimeCell({ start, end }: { start: Date | null; end: Date 
       <span>
         {start ? formatTimeFr(start) : 'XX:XX'} - {end ? formatTimeFr(end) : 'XX:XX'}
       </span>
-      <span>{formatDurationHoursMinutes(start && end ? end.getTime() - start.getTime() : 0)}</span>
+      <span>{formatDurationHoursMinutes(start && end ? Math.max(0, end.getTime() - start.getTime()) : 0)}</span>
     </div>
   );
 }

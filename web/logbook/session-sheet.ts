@@ -1,12 +1,12 @@
 // The export rows as the one sheet of a spreadsheet export: the keys as header, one row per session.
 import { writeOds } from './ods-writer';
-import { sessionExportDateKeys, type SessionExportRow } from './session-export-row';
+import { sessionExportDateKeys, sessionExportKeys, type SessionExportRow } from './session-export-row';
 import { parseLocalDateTime, type Cell, type Sheet } from './spreadsheet';
 import { writeXlsx } from './xlsx-writer';
 
 /** The sheet of the rows: texts as text cells (empty ones too), dates as date cells, no date as a blank. */
 export function toSheet(data: readonly SessionExportRow[]): Sheet {
-  const keys = data.length > 0 ? Object.keys(data[0]) : [];
+  const keys = data.length > 0 ? sessionExportKeys : [];
   const rows: Cell[][] = [keys.map((k) => ({ text: k }))];
   for (const row of data) {
     rows.push(

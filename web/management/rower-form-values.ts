@@ -1,11 +1,10 @@
 // Select values of the rower forms and the changes they make to a rower.
 // "null" is the choice "none" (clears the field); in the bulk form "unchanged" leaves it alone.
+import type { RowerChanges } from '@/model/club-overview-store';
 import type { Rower, RowerCategory, RowerType } from '@/model/types';
 
 export const NONE = 'null';
 export const UNCHANGED = 'unchanged';
-
-export type RowerChanges = Partial<Pick<Rower, 'name' | 'category' | 'type'>>;
 
 export interface RowerFormValues {
   rowerName: string;

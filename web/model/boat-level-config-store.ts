@@ -1,5 +1,6 @@
 // Level settings, kept under "boatLevelConfigStore": thresholds per boat type and the minimal level of each boat.
 // The per-boat list is ordered by last change: an upsert moves the boat's entry to the end.
+import { getBoatRowersQuantity } from './boat-types';
 import { createPersistedStore, isRecord, type FieldRepair } from './persisted-store';
 import {
   BoatType,
@@ -63,21 +64,34 @@ interface BoatLevelConfigActions {
 
 type BoatLevelConfigState = BoatLevelConfigData & BoatLevelConfigActions;
 
-const isThreshold = (value: unknown) => value === null || (typeof value === 'number' && Number.isFinite(value));
+/** What the settings can write for a type of `seats` seats: none, or a whole number from 1 to the seat count. */
+const isThreshold = (value: unknown, seats: number) =>
+  value === null || (Number.isInteger(value) && (value as number) >= 1 && (value as number) <= seats);
 
-const isTypeLevelConfig = (value: unknown): value is BoatTypeLevelConfig =>
-  isRecord(value) && isThreshold(value.alertFrom) && isThreshold(value.blockFrom);
-
-/** A restored map keeps its order; a type it lacks, or holds in the wrong shape, gets its default entry. */
+/**
+ * A restored map keeps its order; a type it lacks, or holds in the wrong shape, gets its default entry, and a
+ * threshold the settings cannot write (0 or below, a fraction, more than the seats) its default threshold.
+ */
 const repairTypeConfigs: FieldRepair<BoatTypeLevelConfigs> = (stored, _initial, log) => {
   const map = stored as Record<string, unknown>;
   const repaired: Record<string, unknown> = {};
   for (const [type, config] of Object.entries(map)) {
     const fallback = defaultBoatTypeLevelConfigs[type as BoatType];
-    if (fallback && !isTypeLevelConfig(config)) {
+    // Only the types with a default have seats; a text that is no type would make the seat count throw.
+    const seats = fallback ? getBoatRowersQuantity(type) : undefined;
+    if (!fallback || seats === undefined) repaired[type] = config;
+    else if (!isRecord(config)) {
       log(`thresholds of ${type} have the wrong shape; using the default ones.`);
       repaired[type] = { ...fallback };
-    } else repaired[type] = config;
+    } else {
+      const entry = { ...config } as Record<string, unknown>;
+      for (const threshold of ['alertFrom', 'blockFrom'] as const) {
+        if (isThreshold(config[threshold], seats)) continue;
+        log(`${threshold} of ${type} is ${JSON.stringify(config[threshold])}; using the default.`);
+        entry[threshold] = fallback[threshold];
+      }
+      repaired[type] = entry;
+    }
   }
   for (const type of typedBoatTypes) {
     if (!(type in repaired)) {

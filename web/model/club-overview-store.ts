@@ -2,7 +2,14 @@
 // Nothing is ever removed alone: archiving hides a record from the lists and keeps it for history and statistics.
 import { makeBoatId, makeDecimalId } from './ids';
 import { isBoatType } from './boat-types';
-import { createPersistedStore, isNamedRecord, isRecord, keepUsable, type FieldRepair } from './persisted-store';
+import {
+  createPersistedStore,
+  isNamedRecord,
+  isRecord,
+  keepUsable,
+  readFlagText,
+  type FieldRepair,
+} from './persisted-store';
 import { toIsoString } from './dates';
 import {
   BoatType,
@@ -19,7 +26,8 @@ interface ClubOverviewData {
   coachNote: string;
 }
 
-export type RowerChanges = Partial<Omit<Rower, 'id'>>;
+/** What an edit of rowers changes; an absent or empty category or type clears it. Archiving is its own action. */
+export type RowerChanges = Partial<Pick<Rower, 'name' | 'category' | 'type'>>;
 
 interface ClubOverviewActions {
   setCoachNote: (text: string) => void;
@@ -61,9 +69,22 @@ function withKnownType(boat: Record<string, unknown>, log: (problem: string) => 
   return typeless;
 }
 
+/** A maintenance flag stored as a text is read as the flag; any other value that is no flag as none (in service). */
+function withFlagMaintenance(boat: Record<string, unknown>, log: (problem: string) => void): Record<string, unknown> {
+  if (!('isInMaintenance' in boat) || typeof boat.isInMaintenance === 'boolean') return boat;
+  const flag = readFlagText(boat.isInMaintenance);
+  if (flag !== undefined) return { ...boat, isInMaintenance: flag };
+  log(
+    `boat ${boat.id as string} has the maintenance flag ${JSON.stringify(boat.isInMaintenance)}; reading it as none.`,
+  );
+  const { isInMaintenance: _unknown, ...inService } = boat;
+  void _unknown;
+  return inService;
+}
+
 /**
  * Keeps a restored club usable, entry by entry: a broken part falls back to its initial value, entries whose id or
- * name is not a text are dropped, and an unknown boat type is read as none.
+ * name is not a text are dropped, an unknown boat type is read as none and a maintenance flag as a flag.
  */
 const repairClubOverview: FieldRepair<ClubOverview> = (stored, initial, log) => {
   const value = stored as Record<string, unknown>;
@@ -80,7 +101,7 @@ const repairClubOverview: FieldRepair<ClubOverview> = (stored, initial, log) => 
       continue;
     }
     const kept = keepUsable(items, isNamedRecord, log, `"${list}" entries without a text id and name`);
-    repaired[list] = list === 'boats' ? kept.map((boat) => withKnownType(boat, log)) : kept;
+    repaired[list] = list === 'boats' ? kept.map((boat) => withFlagMaintenance(withKnownType(boat, log), log)) : kept;
   }
   return repaired as unknown as ClubOverview;
 };

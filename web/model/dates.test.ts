@@ -12,6 +12,7 @@ import {
   isValidDateText,
   nowAsLocalDateTimeString,
   parseDateText,
+  readEndAfter,
   toIsoString,
   toLocalDateString,
   toLocalDateTimeString,
@@ -182,5 +183,37 @@ describe('localReadings', () => {
     ['a text that is no date', '2024-10-27T25:10', []],
   ])('in Paris, %s', (_case, text, instants) => {
     expect(localReadings(text).map((d) => d.toISOString())).toEqual(instants);
+  });
+});
+
+describe('readEndAfter', () => {
+  it.each([
+    ['an ordinary end', '2025-10-25T10:30', '2025-10-25T09:00', '2025-10-25T08:30:00.000Z'],
+    [
+      'an end in the repeated hour after a start in its first pass',
+      '2025-10-26T02:10',
+      '2025-10-26T02:30',
+      '2025-10-26T01:10:00.000Z',
+    ],
+    [
+      'an end in the repeated hour after its start there',
+      '2025-10-26T02:40',
+      '2025-10-26T02:10',
+      '2025-10-26T00:40:00.000Z',
+    ],
+    ['an end after the skipped hour in spring', '2025-03-30T03:10', '2025-03-30T01:30', '2025-03-30T01:10:00.000Z'],
+    [
+      'an end before its start with no second reading',
+      '2025-06-01T09:00',
+      '2025-06-01T10:00',
+      '2025-06-01T07:00:00.000Z',
+    ],
+    ['an end after a start that is no date', '2025-10-26T02:10', 'NOT_FOUND', '2025-10-26T00:10:00.000Z'],
+  ])('in Paris, %s', (_case, end, start, instant) => {
+    expect(readEndAfter(end, start).toISOString()).toBe(instant);
+  });
+
+  it('reads an end that is no date as an invalid date', () => {
+    expect(Number.isNaN(readEndAfter('NOT_FOUND', '2025-10-26T02:30').getTime())).toBe(true);
   });
 });

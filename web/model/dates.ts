@@ -104,6 +104,18 @@ export function localReadings(text: string): Date[] {
   return readings.sort((a, b) => a.getTime() - b.getTime());
 }
 
+/**
+ * The end of a span written as a local date and time, read after its start: its first reading, or, in the hour the
+ * clocks go back, when that reading is before the start, its second (02:30 then 02:10 in the repeated hour is 40
+ * minutes). With no later reading, or a start that is no date, the first reading; invalid when the text is no date.
+ */
+export function readEndAfter(end: string, start: DateInput): Date {
+  const first = parseDateText(end);
+  const from = readDate(start).getTime();
+  if (!(first.getTime() < from)) return first;
+  return localReadings(end).find((reading) => reading.getTime() >= from) ?? first;
+}
+
 export function isValidDateText(text: unknown): boolean {
   return typeof text === 'string' && !Number.isNaN(parseDateText(text).getTime());
 }

@@ -1,12 +1,10 @@
 // The first-run flag, kept under "onboarding-storage"; the root shows the first-run page while it is false.
-import { createPersistedStore } from './persisted-store';
+import { createPersistedStore, readFlagText } from './persisted-store';
 
 interface OnboardingState {
   isOnboarded: boolean;
   setOnboarded: (flag: boolean) => void;
 }
-
-const readFlagText = (stored: unknown) => (stored === 'true' ? true : stored === 'false' ? false : undefined);
 
 export function createOnboardingStore(storage?: () => Storage) {
   return createPersistedStore<OnboardingState>(

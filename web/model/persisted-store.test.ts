@@ -55,14 +55,19 @@ describe('restoring the club overview store', () => {
     expect(JSON.parse(stored!)).toEqual({ state: { clubOverview: state.clubOverview, coachNote: note }, version: 0 });
   });
 
-  it('does not use a state of another version and overwrites it at once', () => {
+  it('does not use a state of another version and overwrites it at once, its text kept aside first', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { state, stored } = restore(
-      JSON.stringify({ state: { clubOverview: storedClub, coachNote: 'x' }, version: 1 }),
-    );
+    const text = JSON.stringify({ state: { clubOverview: storedClub, coachNote: 'x' }, version: 1 });
+    const { state, stored } = restore(text);
     expect(state.clubOverview.boats).toEqual([]);
     expect(stored).toBe(freshClub);
     expect(error).toHaveBeenCalled();
+    expect(localStorage.getItem(unreadableKey('clubOverview'))).toBe(text);
+  });
+
+  it('keeps nothing aside for a state of its own version', () => {
+    restore(JSON.stringify({ state: { clubOverview: storedClub, coachNote: 'x' }, version: 0 }));
+    expect(localStorage.getItem(unreadableKey('clubOverview'))).toBeNull();
   });
 
   it('keeps a text that is not JSON until the first update, and a copy of it aside under its own key', () => {
@@ -131,6 +136,28 @@ describe('restoring the club overview store', () => {
       },
       { ...storedClub, boats: [{ id: 'b4', name: '400', isInMaintenance: false }] },
     ],
+    [
+      'maintenance flags that are texts or no flag',
+      {
+        clubOverview: {
+          ...storedClub,
+          boats: [
+            { id: 'b1', name: 'Un', isInMaintenance: 'false' },
+            { id: 'b2', name: 'Deux', isInMaintenance: 'true' },
+            { id: 'b3', name: 'Trois', isInMaintenance: 'oui' },
+          ],
+        },
+        coachNote: 'n',
+      },
+      {
+        ...storedClub,
+        boats: [
+          { id: 'b1', name: 'Un', isInMaintenance: false },
+          { id: 'b2', name: 'Deux', isInMaintenance: true },
+          { id: 'b3', name: 'Trois' },
+        ],
+      },
+    ],
   ])('falls back per field when the stored %s, and logs it', (_name, state, club) => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const restored = restore(JSON.stringify({ state, version: 0 }));
@@ -159,6 +186,35 @@ describe('restoring the other stores', () => {
     ['onboarding-storage', createOnboardingStore, { isOnboarded: 'true' }, { isOnboarded: true }],
     ['onboarding-storage', createOnboardingStore, { isOnboarded: 'false' }, { isOnboarded: false }],
     ['onboarding-storage', createOnboardingStore, { isOnboarded: 'oui' }, { isOnboarded: false }],
+    [
+      'boatLevelConfigStore',
+      createBoatLevelConfigStore,
+      {
+        boatTypeLevelConfigs: {
+          // Thresholds the settings cannot write: 0, below 0, a fraction, more than the seats, a text.
+          ONE_ROWER_COXLESS: { alertFrom: 0, blockFrom: 1 },
+          TWO_ROWERS_COXED: { alertFrom: 1.5, blockFrom: 4 },
+          FOUR_ROWERS_COXED: { alertFrom: -1, blockFrom: 5 },
+          EIGHT_ROWERS_COXED: { alertFrom: 9, blockFrom: '2' },
+          OTHER: { alertFrom: null, blockFrom: null },
+          SCULL: { alertFrom: 0, blockFrom: null },
+        },
+        boatLevelConfigs: [],
+      },
+      {
+        boatTypeLevelConfigs: {
+          ONE_ROWER_COXLESS: { alertFrom: 1, blockFrom: 1 },
+          TWO_ROWERS_COXED: { alertFrom: 1, blockFrom: null },
+          FOUR_ROWERS_COXED: { alertFrom: 1, blockFrom: 5 },
+          EIGHT_ROWERS_COXED: { alertFrom: 9, blockFrom: null },
+          OTHER: { alertFrom: null, blockFrom: null },
+          SCULL: { alertFrom: 0, blockFrom: null },
+          TWO_ROWERS_COXLESS: { alertFrom: 1, blockFrom: null },
+          FOUR_ROWERS_COXLESS: { alertFrom: 1, blockFrom: null },
+        },
+        boatLevelConfigs: [],
+      },
+    ],
   ] as const)('%s restores %j as %j', (key, make, state, expected) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
@@ -167,17 +223,20 @@ describe('restoring the other stores', () => {
     expect(store.getState()).toMatchObject(expected);
   });
 
+  /** A session in progress as the store writes it. */
+  const storedSession = {
+    id: 's1',
+    rowers: [],
+    route: null,
+    boat: { id: 'b', name: 'B' },
+    startDateTime: '2024-03-07T08:05:00.000Z',
+    comment: '',
+    endDateTime: null,
+  };
+
   it('drops stored sessions without a boat instead of crashing the boat look-ups', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const good = {
-      id: 's1',
-      rowers: [],
-      route: null,
-      boat: { id: 'b', name: 'B' },
-      startDateTime: '2024-03-07T08:05:00.000Z',
-      comment: '',
-      endDateTime: null,
-    };
+    const good = storedSession;
     localStorage.setItem(
       'sessions',
       JSON.stringify({
@@ -202,6 +261,7 @@ describe('restoring the other stores', () => {
     ['a route that is not one', { route: 'Lac' }, { route: null }],
     ['a boat named null', { boat: { id: 'b', name: null } }, { boat: { id: 'b', name: '' } }],
     ['a comment that is not a text', { comment: 5 }, { comment: '' }],
+    ['an end that is a text', { endDateTime: '2024-03-07T10:00:00.000Z' }, { endDateTime: null }],
   ])('repairs a stored session with %s and keeps it in progress', (_name, damage, repaired) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const session = {
@@ -220,6 +280,20 @@ describe('restoring the other stores', () => {
     const store = createSessionStore();
     expect(store.getState().getOngoingSessions()).toEqual([expected]);
     expect(JSON.parse(localStorage.getItem('sessions')!).state.session).toEqual([expected]);
+  });
+
+  it('keeps one session per id: a copy is dropped, a different session gets an id of its own', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const session = storedSession;
+    const other = { ...session, boat: { id: 'c', name: 'C' } };
+    localStorage.setItem('sessions', JSON.stringify({ state: { session: [session, session, other] }, version: 0 }));
+    const store = createSessionStore();
+    const [first, second, ...rest] = store.getState().getOngoingSessions();
+    expect([first, rest]).toEqual([session, []]);
+    expect(second).toEqual({ ...other, id: expect.stringMatching(/^session-/) });
+    expect(second.id).not.toBe(session.id);
+    store.getState().removeSession(session.id);
+    expect(store.getState().findOngoingSessionByBoatId('c')).toEqual(second);
   });
 
   it('drops stored incidents that are not records, so the lists of incidents still read the rest', () => {

@@ -45,6 +45,9 @@ type Persisted<T> = UseBoundStore<StoreApi<T>> & {
 
 type PersistedStore<T> = Persisted<T>;
 
+/** A flag stored as the text "true" or "false" (a hand edit) is the flag; undefined for anything else. */
+export const readFlagText = (stored: unknown) => (stored === 'true' ? true : stored === 'false' ? false : undefined);
+
 /** A plain object: not null, not a list. What every restored record must be. */
 export const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -153,18 +156,25 @@ export function createPersistedStore<T extends object>(
       unreadable = false;
       const text = backing.getItem(key);
       if (text === null) return null;
-      try {
-        return JSON.parse(text) as StorageValue<Partial<T>>;
-      } catch {
-        unreadable = true;
-        console.warn(`Stored value of "${key}" is not JSON; starting from the initial state, the text kept aside.`);
+      const keepAside = () => {
         try {
           backing.setItem(unreadableKey(key), text);
         } catch (asideError) {
           console.warn(`Could not keep the unreadable value of "${key}" aside:`, asideError);
         }
+      };
+      let value: unknown;
+      try {
+        value = JSON.parse(text);
+      } catch {
+        unreadable = true;
+        console.warn(`Stored value of "${key}" is not JSON; starting from the initial state, the text kept aside.`);
+        keepAside();
         return null;
       }
+      // Another version is not read and its key is written over with the initial state: its text is kept first.
+      if (isRecord(value) && typeof value.version === 'number' && value.version !== STORE_VERSION) keepAside();
+      return value as StorageValue<Partial<T>>;
     },
     setItem: (key, value) => backing.setItem(key, JSON.stringify(value)),
     removeItem: (key) => backing.removeItem(key),

@@ -55,13 +55,45 @@ function repairSession(
     delete session.estimatedEndDateTime;
   }
   if (typeof stored.comment !== 'string') session.comment = '';
+  if (stored.endDateTime !== null && stored.endDateTime !== undefined) {
+    // The store holds only sessions in progress; one with an end would be kept but never shown nor ended.
+    log(`session ${id} has an end in the sessions in progress; keeping it in progress.`);
+    session.endDateTime = null;
+  }
   return session as unknown as Session;
 }
 
-/** Sessions without an id or a boat record are dropped; every other one is repaired (repairSession). */
+/**
+ * Two sessions under one id would be found as one and removed together: a copy of another is dropped, a different
+ * session gets an id of its own.
+ */
+function withDistinctIds(sessions: Session[], log: (problem: string) => void): Session[] {
+  const seen = new Map<string, string>();
+  const kept: Session[] = [];
+  for (const session of sessions) {
+    const text = JSON.stringify(session);
+    const first = seen.get(session.id);
+    if (first === undefined) {
+      seen.set(session.id, text);
+      kept.push(session);
+    } else if (first === text) {
+      log(`dropping a second copy of session ${session.id}.`);
+    } else {
+      const id = makeSessionId();
+      log(`a second session has the id ${session.id}; giving it the id ${id}.`);
+      kept.push({ ...session, id });
+    }
+  }
+  return kept;
+}
+
+/** Sessions without an id or a boat record are dropped; every other one is repaired (repairSession), one per id. */
 const repairSessions: FieldRepair<Session[]> = (stored, _initial, log) =>
-  keepUsable(stored as unknown[], isSessionEntry, log, 'entries that are not sessions with an id and a boat').map((s) =>
-    repairSession(s, log),
+  withDistinctIds(
+    keepUsable(stored as unknown[], isSessionEntry, log, 'entries that are not sessions with an id and a boat').map(
+      (s) => repairSession(s, log),
+    ),
+    log,
   );
 
 export function createSessionStore(storage?: () => Storage) {

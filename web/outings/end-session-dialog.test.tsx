@@ -194,4 +194,27 @@ describe('EndSessionDialog', () => {
     expect(save).toHaveBeenCalledTimes(1);
     expect(save.mock.calls[0][0][0]).toMatchObject({ endDateTime: new Date(2024, 2, 17, 10, 0).toISOString() });
   });
+
+  it('closes once another dialog of the same session has ended it', async () => {
+    let answer: (value: ReturnType<typeof ok<null>>) => void = () => {};
+    vi.spyOn(SessionDatabaseRepository.prototype, 'saveSessions').mockImplementation(
+      () => new Promise((resolve) => (answer = resolve)),
+    );
+    const error = vi.spyOn(sonner, 'error');
+    // The first dialog's end is in flight when the page shows the boat's end dialog again.
+    const first = render(<EndSessionForm session={session} afterSubmit={() => {}} afterCancel={() => {}} />);
+    const firstUser = userEvent.setup();
+    await firstUser.type(
+      first.container.querySelector<HTMLInputElement>('input[name="endDateTime"]')!,
+      '2024-03-17T10:00',
+    );
+    await firstUser.click(within(first.container).getByRole('button', { name: 'Terminer la sortie' }));
+    renderDialog();
+    expect(setIsOpen).not.toHaveBeenCalled();
+
+    await act(async () => answer(ok(null)));
+    await vi.waitFor(() => expect(setIsOpen).toHaveBeenCalledWith(false));
+    expect(useSessionStore.getState().session).toEqual([]);
+    expect(error).not.toHaveBeenCalled();
+  });
 });

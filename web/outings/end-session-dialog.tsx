@@ -1,12 +1,13 @@
 // The end-session dialog: end time, comment and incident for a boat that is back.
 // A failure keeps the dialog open with what was typed; a thrown one becomes an error toast.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { z } from 'zod';
 import { nowAsLocalDateTimeString } from '@/model/dates';
 import { matchEnum } from '@/model/match-enum';
 import { mergeClassNames } from '@/model/class-names';
+import { useSessionStore } from '@/model/session-store';
 import type { Session } from '@/model/types';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
@@ -180,7 +181,12 @@ interface EndSessionDialogProps {
 
 export function EndSessionDialog({ isOpen, setIsOpen, session }: EndSessionDialogProps) {
   const saving = useEndingSessions((state) => (session ? state.ids.includes(session.id) : false));
+  const ended = useSessionStore((state) => (session ? !state.getOngoingSession(session.id) : false));
   const close = () => setIsOpen(false);
+  // An end saved elsewhere (another dialog of the same session) takes the session away: nothing is left to end here.
+  useEffect(() => {
+    if (isOpen && ended && !saving) setIsOpen(false);
+  }, [isOpen, ended, saving, setIsOpen]);
   return (
     <ControlledDialog
       open={isOpen}

@@ -1,10 +1,10 @@
 // Ending a session: check the end against the start, write the finished session to the logbook,
 // then store the incident report and drop the session from the sessions in progress.
 import { makeIncidentId } from '@/model/ids';
-import { isAfter, isValidDateText, localReadings, toIsoString } from '@/model/dates';
+import { isAfter, isValidDateText, readEndAfter, toIsoString } from '@/model/dates';
 import { isBlank } from '@/model/text';
 import { err, ok, type Result } from '@/model/result';
-import type { Incident, IsoTimeText, LocalDateTimeText, Session } from '@/model/types';
+import type { Incident, LocalDateTimeText, Session } from '@/model/types';
 import type { SessionToSave } from '@/database/session-database-repository';
 
 export interface SessionToEnd {
@@ -48,16 +48,6 @@ export interface EndSessionUndo {
   removeSavedSession(sessionId: string): Promise<void>;
 }
 
-/**
- * The end typed in local time, read at its first reading; in the hour the clocks go back, an end whose first reading
- * is before the start is read at its second (a 02:10 end after a 02:30 start, in the hour repeated).
- */
-function readEnd(typed: LocalDateTimeText, first: IsoTimeText, start: IsoTimeText): IsoTimeText {
-  if (!isAfter(start, first)) return first;
-  const later = localReadings(typed).find((reading) => !isAfter(start, reading));
-  return later ? toIsoString(later) : first;
-}
-
 export class EndSessionUseCase {
   constructor(
     readonly sessionStore: EndSessionSessionStore,
@@ -78,7 +68,8 @@ export class EndSessionUseCase {
 
     // A start that does not read as a date (damaged storage) is ended as an unknown start, never compared.
     const start = isValidDateText(session.startDateTime) ? session.startDateTime : null;
-    const end = start === null ? firstEnd : readEnd(sessionToEnd.endDateTime, firstEnd, start);
+    // In the hour the clocks go back, an end before the start is read at its second reading.
+    const end = start === null ? firstEnd : toIsoString(readEndAfter(sessionToEnd.endDateTime, start));
     if (start !== null && isAfter(start, end)) {
       return err({ code: 'END_DATE_BEFORE_START_DATE' });
     }

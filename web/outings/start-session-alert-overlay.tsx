@@ -3,10 +3,8 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { CircleAlert } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
-import { matchEnum } from '@/model/match-enum';
 import { replaceLast } from '@/model/text';
-import type { Rower } from '@/model/types';
-import type { ConfirmableStartCode } from './start-session-use-case';
+import type { ConfirmableStartCode, StartCheckDetails } from './start-session-use-case';
 
 interface StartSessionAlertOverlayProps {
   TextContent: ReactNode;
@@ -80,49 +78,50 @@ function joinRowerNames(names: readonly string[]): string {
   return names.length > 1 ? replaceLast(names.join(', '), ', ', ' et ') : (names[0] ?? '');
 }
 
-export function getAlertText(code: ConfirmableStartCode, details: Record<string, unknown> | undefined): ReactNode {
-  const d = details ?? {};
-  return matchEnum<ConfirmableStartCode, ReactNode>(code, {
-    BAD_AMOUNT_OF_ROWERS: () => (
+const alertTexts: { [C in ConfirmableStartCode]: (details: StartCheckDetails[C]) => ReactNode } = {
+  BAD_AMOUNT_OF_ROWERS: (d) => (
+    <>
+      <p>
+        Vous avez renseigné <span className="font-medium">{d.nbOfRowers} rameur(s)</span>.
+      </p>
+      <p>
+        Le bateau "{d.boatName}" nécessite <span className="font-medium">{String(d.boatRowersQuantity)} rameur(s)</span>
+        .
+      </p>
+      <p>{continueQuestion}</p>
+    </>
+  ),
+  ROWERS_ALREADY_ON_STARTED_SESSION: ({ alreadyOnSessionRowers: out }) => {
+    if (out.length === 0) {
+      return <p>Certains rameurs ont déjà commencé une autre sortie. {continueQuestion}</p>;
+    }
+    return (
       <>
         <p>
-          Vous avez renseigné <span className="font-medium">{String(d.nbOfRowers)} rameur(s)</span>.
-        </p>
-        <p>
-          Le bateau "{String(d.boatName)}" nécessite{' '}
-          <span className="font-medium">{String(d.boatRowersQuantity)} rameur(s)</span>.
+          {joinRowerNames(out.map((rower) => rower.name))}
+          {out.length > 1 ? ' ont' : ' a'} déjà commencé une autre sortie.
         </p>
         <p>{continueQuestion}</p>
       </>
-    ),
-    ROWERS_ALREADY_ON_STARTED_SESSION: () => {
-      const out = Array.isArray(d.alreadyOnSessionRowers) ? (d.alreadyOnSessionRowers as Rower[]) : [];
-      if (out.length === 0) {
-        return <p>Certains rameurs ont déjà commencé une autre sortie. {continueQuestion}</p>;
-      }
-      return (
-        <>
-          <p>
-            {joinRowerNames(out.map((rower) => rower.name))}
-            {out.length > 1 ? ' ont' : ' a'} déjà commencé une autre sortie.
-          </p>
-          <p>{continueQuestion}</p>
-        </>
-      );
-    },
-    INVALID_ROWERS_LEVEL: () => {
-      const count = Number(d.nbOfInvalidRowers);
-      return (
-        <>
-          <p>
-            <b>{String(d.nbOfInvalidRowers)}</b>
-            {count === 1
-              ? " rameur n'a pas le niveau requis pour ce bateau."
-              : " rameurs n'ont pas le niveau requis pour ce bateau."}
-          </p>
-          {d.whatToDo === 'alert' && <p>Souhaitez-vous tout de même continuer</p>}
-        </>
-      );
-    },
-  });
+    );
+  },
+  INVALID_ROWERS_LEVEL: (d) => (
+    <>
+      <p>
+        <b>{d.nbOfInvalidRowers}</b>
+        {d.nbOfInvalidRowers === 1
+          ? " rameur n'a pas le niveau requis pour ce bateau."
+          : " rameurs n'ont pas le niveau requis pour ce bateau."}
+      </p>
+      {d.whatToDo === 'alert' && <p>Souhaitez-vous tout de même continuer</p>}
+    </>
+  ),
+};
+
+/** The text of a refusal's confirmation, from the details of its code. */
+export function getAlertText<C extends ConfirmableStartCode>(refusal: {
+  code: C;
+  details: StartCheckDetails[C];
+}): ReactNode {
+  return alertTexts[refusal.code](refusal.details);
 }

@@ -124,12 +124,12 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
               acceptToHaveSameRowersAlreadyOnStartedSession,
               'Failed to accept to have same rowers already on started session',
             )
-          : alert.details?.whatToDo === 'alert'
+          : alert.details.whatToDo === 'alert'
             ? goOn(acceptToHaveInvalidRowersLevel, 'Failed to accept invalid rowers level on started session')
             : null;
     return (
       <StartSessionAlertOverlay
-        TextContent={getAlertText(alert.code, alert.details)}
+        TextContent={getAlertText(alert)}
         onStartSessionClick={onStartSessionClick}
         onFixSessionClick={fixInputs}
       />

@@ -67,6 +67,30 @@ export const confirmableStartCodes = [
 ] as const;
 export type ConfirmableStartCode = (typeof confirmableStartCodes)[number];
 
+/** The details each confirmable refusal carries, which its confirmation shows. */
+export interface StartCheckDetails {
+  BAD_AMOUNT_OF_ROWERS: { nbOfRowers: number; boatRowersQuantity: number | undefined; boatName: string };
+  ROWERS_ALREADY_ON_STARTED_SESSION: { alreadyOnSessionRowers: Rower[] };
+  INVALID_ROWERS_LEVEL: { nbOfInvalidRowers: number; whatToDo: Exclude<LevelVerdict, 'nothing'> };
+}
+
+/** A confirmable refusal: its code, with the details of that code. */
+export type StartCheckRefusal = {
+  [C in ConfirmableStartCode]: { code: C; details: StartCheckDetails[C] };
+}[ConfirmableStartCode];
+
+/** The one maker of the confirmable refusals, so that each carries the details of its code. */
+function startCheckError<C extends ConfirmableStartCode>(code: C, details: StartCheckDetails[C]): AppError {
+  return new AppError({ code, details });
+}
+
+/** The refusal as its confirmation reads it; null for a refusal that asks for no confirmation. */
+export function readStartCheckRefusal(error: AppError): StartCheckRefusal | null {
+  if (!(confirmableStartCodes as readonly string[]).includes(error.code)) return null;
+  // Only startCheckError makes these codes, with the details of each.
+  return { code: error.code, details: error.details } as StartCheckRefusal;
+}
+
 /**
  * Thrown by the repository's save when the boat is already out (a repeated or double start);
  * the check and the write happen together there, with no wait between them.
@@ -175,9 +199,10 @@ export class StartSessionUseCase {
     const boat = await this.startSessionRepository.getBoat(sessionToStart.boatId);
     const nbOfRowers = sessionToStart.rowersId.length;
     if (!isBadAmountOfRowers(nbOfRowers, boat)) return null;
-    return new AppError({
-      code: 'BAD_AMOUNT_OF_ROWERS',
-      details: { nbOfRowers, boatRowersQuantity: getBoatRowersQuantity(boat.type), boatName: boat.name },
+    return startCheckError('BAD_AMOUNT_OF_ROWERS', {
+      nbOfRowers,
+      boatRowersQuantity: getBoatRowersQuantity(boat.type),
+      boatName: boat.name,
     });
   }
 
@@ -186,7 +211,7 @@ export class StartSessionUseCase {
     const ids = getRowersAlreadyOnSession(sessionToStart.rowersId, sessions);
     if (ids.length === 0) return null;
     const alreadyOnSessionRowers = await this.startSessionRepository.getRowersById(ids);
-    return new AppError({ code: 'ROWERS_ALREADY_ON_STARTED_SESSION', details: { alreadyOnSessionRowers } });
+    return startCheckError('ROWERS_ALREADY_ON_STARTED_SESSION', { alreadyOnSessionRowers });
   }
 
   async getRowersLevelError(sessionToStart: SessionToStart): Promise<AppError | null> {
@@ -200,7 +225,7 @@ export class StartSessionUseCase {
     const thresholds = getBoatTypeThresholds(boat.type, this.boatLevelConfigStore.getBoatTypeLevelConfigs());
     const whatToDo = getLevelVerdict(nbOfInvalidRowers, thresholds);
     if (whatToDo === 'nothing') return null;
-    return new AppError({ code: 'INVALID_ROWERS_LEVEL', details: { nbOfInvalidRowers, whatToDo } });
+    return startCheckError('INVALID_ROWERS_LEVEL', { nbOfInvalidRowers, whatToDo });
   }
 
   /** Writes the session in progress; answers the refusal when the boat is already out. */

@@ -5,25 +5,17 @@ import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { useStartSessionRepository } from './start-session-repository';
 import {
   StartSessionUseCase,
-  confirmableStartCodes,
-  type ConfirmableStartCode,
+  readStartCheckRefusal,
   type SessionToStart,
+  type StartCheckRefusal,
   type StartSessionLevelStore,
   type StartSessionParams,
 } from './start-session-use-case';
 
-interface StartSessionAlert {
-  code: ConfirmableStartCode;
-  details: Record<string, unknown> | undefined;
-}
-
-const isConfirmable = (code: string): code is ConfirmableStartCode =>
-  (confirmableStartCodes as readonly string[]).includes(code);
-
 export function useStartSession(onSessionStarted: () => void) {
   const repository = useStartSessionRepository();
   const [startSessionError, setStartSessionError] = useState('');
-  const [alert, setAlert] = useState<StartSessionAlert | null>(null);
+  const [alert, setAlert] = useState<StartCheckRefusal | null>(null);
   const [isStarting, setIsStarting] = useState(false);
   // A ref, not the state: two clicks in the same frame both see the state of the last render.
   const running = useRef(false);
@@ -43,7 +35,8 @@ export function useStartSession(onSessionStarted: () => void) {
           onSessionStarted();
           return;
         }
-        if (isConfirmable(error.code)) setAlert({ code: error.code, details: error.details });
+        const refusal = readStartCheckRefusal(error);
+        if (refusal) setAlert(refusal);
         else setStartSessionError(error.message);
       } finally {
         running.current = false;

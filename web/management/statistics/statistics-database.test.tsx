@@ -175,6 +175,41 @@ describe('the figures from the logbook', () => {
   });
 });
 
+describe('a night the clocks change', () => {
+  // Alice: an hour, then 02:30 to 02:10 in the hour repeated in autumn (40 min); Bruno: 01:30 to 03:10 over the
+  // hour skipped in spring (40 min), and an end stored before its start, which adds nothing.
+  const seedNights = () =>
+    seedSessions(host, [
+      { id: 'n1', boat: 'b1', start: '2025-10-25T09:00', end: '2025-10-25T10:00', rowers: ['ra'] },
+      { id: 'n2', boat: 'b1', start: '2025-10-26T02:30', end: '2025-10-26T02:10', rowers: ['ra'] },
+      { id: 'n3', boat: 'b2', start: '2025-03-30T01:30', end: '2025-03-30T03:10', rowers: ['rb'] },
+      { id: 'n4', boat: 'b2', start: '2025-06-01T10:00', end: '2025-06-01T09:00', rowers: ['rb'] },
+    ]);
+
+  it('counts the real time on the water in every figure', async () => {
+    seedNights();
+    await expect(getClubStatistics()).resolves.toEqual({ count: 4, totalDuration: 140 * 60_000 });
+    await expect(getBoatStatistics('b1')).resolves.toEqual({ count: 2, totalDuration: 100 * 60_000 });
+    await expect(getBoatStatistics('b2')).resolves.toEqual({ count: 2, totalDuration: 40 * 60_000 });
+    expect((await getRowerStatistics('ra')).totalDuration).toBe(100 * 60_000);
+    expect(await getAllRowersStatistics()).toEqual([
+      { rowerId: 'ra', count: 2, totalDuration: 100 * 60_000 },
+      { rowerId: 'rb', count: 2, totalDuration: 40 * 60_000 },
+    ]);
+    expect(await getAllBoatsStatistics()).toEqual([
+      { boatId: 'b1', count: 2, totalDuration: 100 * 60_000 },
+      { boatId: 'b2', count: 2, totalDuration: 40 * 60_000 },
+    ]);
+  });
+
+  it('shows a rower the hour and forty minutes', async () => {
+    seedNights();
+    render(<RowerStatistics rowerId="ra" />);
+    expect((await screen.findByText(/Temps passé sur l'eau/)).textContent).toBe("Temps passé sur l'eau : 1h 40min");
+    expect(screen.getByText(/Moyenne temps/).textContent).toBe('Moyenne temps / sessions : 50min');
+  });
+});
+
 describe('the views', () => {
   it('a rower\u2019s view: figures, boats by name (archived too) and partners', async () => {
     seed();

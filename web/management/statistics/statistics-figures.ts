@@ -1,5 +1,5 @@
 // Counting and ranking of the statistics, over rows as the host answers them. Pure functions.
-import { parseDateText } from '@/model/dates';
+import { parseDateText, readEndAfter } from '@/model/dates';
 
 export interface ClubStatistics {
   count: number;
@@ -43,11 +43,18 @@ function durationWith(
   end: string | null | undefined,
 ) {
   if (!start || !end) return 0;
-  const ms = time(end) - time(start);
-  return Number.isNaN(ms) ? 0 : ms;
+  const from = time(start);
+  let to = time(end);
+  // In the hour the clocks go back, an end before its start is read at its second reading.
+  if (to < from) to = readEndAfter(end, from).getTime();
+  const ms = to - from;
+  return ms > 0 ? ms : 0;
 }
 
-/** Milliseconds from start to end, both read as local time; 0 unless both are present and readable. */
+/**
+ * Milliseconds from start to end, both read as local time, the end after the start where it can be; 0 unless both
+ * are present and readable, and never below 0.
+ */
 export function sessionDuration(start: string | null | undefined, end: string | null | undefined): number {
   return durationWith(readTime, start, end);
 }
