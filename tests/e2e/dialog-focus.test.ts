@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { envelope, hostPaths, openApp, type AppUnderTest } from './harness';
 import { adminPassword, seedSessions, storage as logbookStorage } from './logbook-fixture';
-import { chromiumProbe, expectTabRing } from './tab-ring';
+import { chromiumProbe, describedBy, expectTabRing } from './tab-ring';
 
 const club = {
   'onboarding-storage': envelope({ isOnboarded: true }),
@@ -50,15 +50,6 @@ afterEach(async () => {
 
 const isFocused = (locator: Locator) => locator.evaluate((el) => el === document.activeElement);
 const focusedId = (page: Page) => page.evaluate(() => document.activeElement?.id ?? '');
-/** The text of what describes the element, as a screen reader joins it. */
-const describedBy = (locator: Locator) =>
-  locator.evaluate((el) =>
-    (el.getAttribute('aria-describedby') ?? '')
-      .split(/\s+/)
-      .map((id) => document.getElementById(id)?.textContent?.trim())
-      .filter(Boolean)
-      .join(' | '),
-  );
 
 /** Presses Enter on the control, then answers the admin prompt by typing, as a keyboard user does. */
 async function openThroughPrompt(page: Page, opener: Locator) {

@@ -5,7 +5,7 @@ import { createHash } from 'node:crypto';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page, Route } from 'playwright-core';
 import { envelope, openApp, queryMainDb, type AppUnderTest } from './harness';
-import { chromiumProbe, expectTabRing } from './tab-ring';
+import { chromiumProbe, describedBy, expectTabRing } from './tab-ring';
 
 // An onboarded club has an administrator password; these tests never ask for it.
 const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
@@ -49,15 +49,6 @@ const storedSessions = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('sessions') ?? 'null')?.state?.session as Array<{ id: string }>);
 const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
 const isInert = (locator: Locator) => locator.evaluate((el) => el.closest('[inert]') !== null);
-/** The text of what describes the element, as a screen reader joins it. */
-const describedBy = (locator: Locator) =>
-  locator.evaluate((el) =>
-    (el.getAttribute('aria-describedby') ?? '')
-      .split(/\s+/)
-      .map((id) => document.getElementById(id)?.textContent?.trim())
-      .filter(Boolean)
-      .join(' '),
-  );
 
 async function openStart(page: Page) {
   await available(page)

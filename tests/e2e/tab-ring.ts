@@ -1,5 +1,5 @@
-// "Tab goes round this layer": the one check that both engines' tests make of a dialog's keyboard trap.
-// Each engine hands it a way to press Tab and to read where the focus is.
+// "Tab goes round this layer": the one check that both engines' tests make of a dialog's keyboard trap,
+// and what a screen reader hears as a Chromium element's description. Each engine hands in its own keys.
 import type { Locator, Page } from 'playwright-core';
 
 export interface FocusProbe {
@@ -47,3 +47,13 @@ export async function expectTabRing(probe: FocusProbe, ring: string[]): Promise<
     );
   }
 }
+
+/** The text of what describes the element (its aria-describedby), lines joined by " | ". */
+export const describedBy = (locator: Locator) =>
+  locator.evaluate((el) =>
+    (el.getAttribute('aria-describedby') ?? '')
+      .split(/\s+/)
+      .map((id) => document.getElementById(id)?.textContent?.trim())
+      .filter(Boolean)
+      .join(' | '),
+  );
