@@ -3,8 +3,9 @@
 // cannot be dismissed, and a press beside the incident box's check box leaves it alone.
 import { createHash } from 'node:crypto';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Page, Route } from 'playwright-core';
+import type { Locator, Page, Route } from 'playwright-core';
 import { envelope, openApp, queryMainDb, type AppUnderTest } from './harness';
+import { chromiumProbe, describedBy, expectTabRing } from './tab-ring';
 
 // An onboarded club has an administrator password; these tests never ask for it.
 const clubDigest = createHash('sha256').update('rame2024', 'utf8').digest('hex');
@@ -47,6 +48,7 @@ const startDialog = (page: Page) => page.getByRole('dialog', { name: 'Commencer 
 const storedSessions = (page: Page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('sessions') ?? 'null')?.state?.session as Array<{ id: string }>);
 const focusedText = (page: Page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+const isInert = (locator: Locator) => locator.evaluate((el) => el.closest('[inert]') !== null);
 
 async function openStart(page: Page) {
   await available(page)
@@ -101,10 +103,8 @@ describe('the check overlay', () => {
 
     const form = page.getByRole('form', { name: 'Commencer une sortie' });
     expect(await form.evaluate((el) => (el as HTMLElement).inert)).toBe(true);
-    for (let i = 0; i < 6; i += 1) {
-      await page.keyboard.press('Tab');
-      expect(await form.evaluate((el) => el.contains(document.activeElement))).toBe(false);
-    }
+    expect(await describedBy(overlay)).toMatch(/^Vous avez renseigné 1 rameur\(s\)/);
+    await expectTabRing(chromiumProbe(page, overlay), ['Corriger les informations', 'Commencer la sortie']);
     await overlay.getByRole('button', { name: 'Corriger les informations' }).click();
     await overlay.waitFor({ state: 'detached' });
     expect(await form.evaluate((el) => (el as HTMLElement).inert)).toBe(false);
@@ -113,26 +113,27 @@ describe('the check overlay', () => {
   });
 });
 
-describe('the alert over a modal dialog', () => {
-  it('is drawn at the end of the body, and its "OK" answers it with the start dialog open under it', async () => {
+describe('the alert and the confirmation', () => {
+  it('the alert takes the focus on "OK", keeps Tab inside and the page inert, and Enter answers it', async () => {
     app = await openApp({ now, storage: storage('Gilets obligatoires') });
     const { page } = app;
-    await page.getByRole('button', { name: /^Note du coach/ }).click();
-    const ok = page.getByRole('button', { name: 'OK', exact: true });
-    await ok.waitFor();
-    // The alert takes no focus: a keyboard user can still open a boat under it.
-    await available(page)
-      .getByRole('button', { name: /^Double/ })
-      .focus();
+    const opener = page.getByRole('button', { name: /^Note du coach/ });
+    await opener.focus();
     await page.keyboard.press('Enter');
-    await startDialog(page).getByLabel('Rameurs').waitFor();
-    expect(await ok.evaluate((el) => el.closest('#root') === null)).toBe(true);
+    const alert = page.getByRole('alertdialog', { name: 'Information' });
+    await alert.waitFor();
+    await expect.poll(() => focusedText(page)).toBe('OK');
+    expect(await describedBy(alert)).toBe('Gilets obligatoires');
+    expect(await alert.evaluate((el) => el.closest('#root') === null)).toBe(true);
+    // Nothing beneath takes a key or the pointer: not the boats, not the bottom bar.
+    expect(await isInert(page.getByRole('button', { name: 'Logbook', exact: true }))).toBe(true);
+    expect(await isInert(available(page).getByRole('button', { name: /^Double/ }))).toBe(true);
+    await expectTabRing(chromiumProbe(page, alert), ['OK']);
 
-    await ok.click({ timeout: 10_000 });
-    await ok.waitFor({ state: 'detached' });
-    await startDialog(page).getByLabel('Rameurs').fill('ali');
     await page.keyboard.press('Enter');
-    await startDialog(page).getByText('Alice (Senior - Compétiteur)', { exact: true }).waitFor();
+    await alert.waitFor({ state: 'detached' });
+    await expect.poll(() => opener.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await isInert(page.getByRole('button', { name: 'Logbook', exact: true }))).toBe(false);
   });
 });
 

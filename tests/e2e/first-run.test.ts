@@ -143,7 +143,10 @@ describe('demonstration', () => {
     const alert = page.getByText('Le mot de passe admin du mode démo est "kemby"');
     await expect.poll(() => alert.isVisible(), { timeout: 30_000 }).toBe(true);
     await expect.poll(() => bottomBar(page).isVisible()).toBe(true);
-    await alert.locator('xpath=..').getByRole('button', { name: 'OK', exact: true }).click();
+    // The alert holds the focus on its "OK": Enter answers it.
+    const ok = alert.locator('xpath=..').getByRole('button', { name: 'OK', exact: true });
+    await expect.poll(() => ok.evaluate((el) => el === document.activeElement)).toBe(true);
+    await page.keyboard.press('Enter');
     await expect.poll(() => alert.count()).toBe(0);
 
     const expected = expectedDemoSessions(new Date(2024, 1, 15));

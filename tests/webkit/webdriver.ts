@@ -311,6 +311,7 @@ export const Keys = {
   tab: '\uE004',
   escape: '\uE00C',
   backspace: '\uE003',
+  shift: '\uE008',
   control: '\uE009',
   arrowLeft: '\uE012',
   arrowRight: '\uE014',

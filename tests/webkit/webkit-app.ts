@@ -4,6 +4,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { expect, inject, onTestFinished } from 'vitest';
 import { startTestHost, type TestHost } from '../e2e/harness';
+import { focusedIn, type FocusProbe } from '../e2e/tab-ring';
 import { describeQuery, FIND_SCRIPT, serializeQuery, type NameMatcher, type Query } from './page-queries';
 import { Keys, StopWaiting, waitUntil, WebDriverError, WebDriverSession, type ElementRef } from './webdriver';
 
@@ -168,6 +169,33 @@ export class WebKitApp {
 
   pageText() {
     return this.browser.execute<string>('return document.body ? document.body.innerText : "";');
+  }
+
+  /** The probe of a layer for `expectTabRing`: Tab by WebDriver's keys, the focus read in the page. */
+  tabProbe(layer: ElementRef): FocusProbe {
+    return {
+      tab: (shift) => this.browser.pressKeys(shift ? [Keys.shift, Keys.tab] : [Keys.tab]),
+      focused: () => this.browser.execute(`return (${focusedIn.toString()})(arguments[0]);`, layer),
+    };
+  }
+
+  /** Gives the element the focus, as Tab would reach it. */
+  focus(element: ElementRef) {
+    return this.browser.execute('arguments[0].focus();', element);
+  }
+
+  isFocused(element: ElementRef) {
+    return this.browser.execute<boolean>('return document.activeElement === arguments[0];', element);
+  }
+
+  /** The text of what describes the element (its aria-describedby), lines joined by " | ". */
+  description(element: ElementRef) {
+    return this.browser.execute<string>(
+      `return (arguments[0].getAttribute('aria-describedby') || '').split(' ')
+         .map((id) => document.getElementById(id)).filter(Boolean)
+         .map((line) => line.textContent.trim()).join(' | ');`,
+      element,
+    );
   }
 
   /** The `state` of a persisted store, read from local storage. */

@@ -11,7 +11,7 @@ import { makeBoatId, makeRouteId, makeRowerId } from '@/model/ids';
 import { dedent, splitNames } from '@/model/text';
 import type { ClubOverview } from '@/model/types';
 import { Button } from '@/shell/ui/button';
-import { Form, FormField, Label } from '@/shell/ui/form';
+import { describedField, FieldError, Form, FormField, helpLineId, Label } from '@/shell/ui/form';
 import { Input } from '@/shell/ui/input';
 import { hashPassword } from '@/shell/use-admin';
 import { toast } from '@/shell/toast';
@@ -123,7 +123,7 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
 
               <div className="bg-white p-6">
                 <Label htmlFor="clubPassword">Mot de passe</Label>
-                <p className="mt-1 text-xs text-gray-500">
+                <p id={helpLineId('clubPassword')} className="mt-1 text-xs text-gray-500">
                   Le mot de passe sera utile pour protéger les actions sensibles.
                 </p>
                 <FormField
@@ -135,18 +135,20 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
                       value={field.value ?? ''}
                       id="clubPassword"
                       type="password"
-                      aria-invalid={!!errors.clubPassword}
+                      {...describedField('clubPassword', { error: errors.clubPassword?.message, help: true })}
                     />
                   )}
                 />
-                {errors.clubPassword && <p className="form-error mt-1">{errors.clubPassword.message}</p>}
+                <FieldError fieldId="clubPassword" message={errors.clubPassword?.message} className="mt-1" />
               </div>
 
               <div className="grid grid-cols-2 gap-6">
                 <div className="flex flex-col gap-6">
                   <div className="bg-white p-6">
                     <Label htmlFor="boats">Bateaux</Label>
-                    <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos bateaux, un par ligne</p>
+                    <p id={helpLineId('boats')} className="mt-1 text-xs text-gray-500">
+                      Entrez le nom de vos bateaux, un par ligne
+                    </p>
                     <FormField
                       control={form.control}
                       name="boats"
@@ -158,27 +160,38 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
                           rows={13}
                           placeholder={boatsPlaceholder}
                           className={textAreaClass}
-                          aria-invalid={!!errors.boats}
+                          {...describedField('boats', { error: errors.boats?.message, help: true })}
                         />
                       )}
                     />
-                    {errors.boats && <p className="form-error mt-1">{errors.boats.message}</p>}
+                    <FieldError fieldId="boats" message={errors.boats?.message} className="mt-1" />
                   </div>
                   <div className="bg-white p-6">
                     <Label htmlFor="routes">Parcours (facultatif)</Label>
-                    <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos parcours, un par ligne</p>
+                    <p id={helpLineId('routes')} className="mt-1 text-xs text-gray-500">
+                      Entrez le nom de vos parcours, un par ligne
+                    </p>
                     <FormField
                       control={form.control}
                       name="routes"
                       render={({ field }) => (
-                        <textarea {...field} value={field.value ?? ''} id="routes" rows={3} className={textAreaClass} />
+                        <textarea
+                          {...field}
+                          value={field.value ?? ''}
+                          id="routes"
+                          rows={3}
+                          className={textAreaClass}
+                          {...describedField('routes', { help: true })}
+                        />
                       )}
                     />
                   </div>
                 </div>
                 <div className="bg-white p-6">
                   <Label htmlFor="rowers">Rameurs</Label>
-                  <p className="mt-1 text-xs text-gray-500">Entrez le nom de vos rameurs, un par ligne</p>
+                  <p id={helpLineId('rowers')} className="mt-1 text-xs text-gray-500">
+                    Entrez le nom de vos rameurs, un par ligne
+                  </p>
                   <FormField
                     control={form.control}
                     name="rowers"
@@ -189,11 +202,11 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
                         id="rowers"
                         rows={25}
                         className={textAreaClass}
-                        aria-invalid={!!errors.rowers}
+                        {...describedField('rowers', { error: errors.rowers?.message, help: true })}
                       />
                     )}
                   />
-                  {errors.rowers && <p className="form-error mt-1">{errors.rowers.message}</p>}
+                  <FieldError fieldId="rowers" message={errors.rowers?.message} className="mt-1" />
                 </div>
               </div>
 

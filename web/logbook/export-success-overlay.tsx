@@ -1,7 +1,9 @@
 // The white veil over the export dialog once a file is written, with its two ways on.
-import type { ComponentType } from 'react';
+// It holds the keyboard while it is shown, and its message, as an alert dialog's name, is said at once.
+import { useId, type ComponentType } from 'react';
 import { CircleCheck } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
+import { FocusTrap } from '@/shell/ui/focus-trap';
 
 interface ExportSuccessOverlayProps {
   TextContent: ComponentType;
@@ -10,20 +12,27 @@ interface ExportSuccessOverlayProps {
 }
 
 export function ExportSuccessOverlay({ TextContent, btn1, btn2 }: ExportSuccessOverlayProps) {
+  const messageId = useId();
   return (
-    <div className="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-white/80 p-6 backdrop-blur-sm">
-      <CircleCheck aria-hidden className="h-8 w-8 text-success-700" />
-      <div className="text-center">
-        <TextContent />
+    <FocusTrap>
+      <div
+        role="alertdialog"
+        aria-labelledby={messageId}
+        className="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-white/80 p-6 backdrop-blur-sm"
+      >
+        <CircleCheck aria-hidden className="h-8 w-8 text-success-700" />
+        <div id={messageId} className="text-center">
+          <TextContent />
+        </div>
+        <div className="mt-auto flex w-full gap-2">
+          <Button type="button" variant="outlined" className="flex-1" onClick={btn1}>
+            Créer un nouveau export
+          </Button>
+          <Button type="button" className="flex-1" onClick={btn2}>
+            Revenir à la liste des sorties
+          </Button>
+        </div>
       </div>
-      <div className="mt-auto flex w-full gap-2">
-        <Button type="button" variant="outlined" className="flex-1" onClick={btn1}>
-          Créer un nouveau export
-        </Button>
-        <Button type="button" className="flex-1" onClick={btn2}>
-          Revenir à la liste des sorties
-        </Button>
-      </div>
-    </div>
+    </FocusTrap>
   );
 }

@@ -146,6 +146,10 @@ describe('the session list', () => {
     expect(c).toHaveTextContent('09:00 - XX:XX');
     expect(c).toHaveTextContent('00h00');
     expect(c.textContent).not.toMatch(/Alice|Bruno/);
+    // Each delete button says which session it deletes.
+    expect(within(a).getByRole('button', { name: 'Supprimer la sortie du 17/03/2024 09:05, Cygne' })).toBeVisible();
+    expect(within(b).getByRole('button', { name: 'Supprimer la sortie du 16/03/2024 09:00, NOT_FOUND' })).toBeVisible();
+    expect(within(c).getByRole('button', { name: 'Supprimer la sortie du 15/03/2024 09:00, Vieux' })).toBeVisible();
   });
 
   it.each([
@@ -203,7 +207,7 @@ describe('the session list', () => {
       expect(byId(id)).toHaveTextContent('Date inconnue');
       expect(byId(id)).toHaveTextContent(/XX:XX - (XX:XX|10:00)00h00/);
     }
-    await user.click(within(byId('bare')).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(byId('bare')).getByRole('button', { name: 'Supprimer la sortie de date inconnue, Cygne' }));
     await answerPassword(user, 'secret');
     await waitFor(() => expect(sessionRows()).toHaveLength(3));
     expect(success).toHaveBeenCalledWith('La session a été supprimée');
@@ -248,7 +252,7 @@ describe('deleting a session', () => {
     const user = userEvent.setup();
     renderPage();
     await waitFor(() => expect(sessionRows()).toHaveLength(2));
-    await user.click(within(sessionRows()[0]).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(sessionRows()[0]).getByRole('button', { name: /^Supprimer la sortie / }));
     await answerPassword(user, password);
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(error.mock.calls.map((c: unknown[]) => c[0])).toEqual(errors);
@@ -260,7 +264,7 @@ describe('deleting a session', () => {
     const user = userEvent.setup();
     renderPage();
     await waitFor(() => expect(sessionRows()).toHaveLength(2));
-    await user.click(within(sessionRows()[0]).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(sessionRows()[0]).getByRole('button', { name: /^Supprimer la sortie / }));
     await answerPassword(user, 'secret');
     await waitFor(() => expect(sessionRows().map((r) => r.dataset.sessionId)).toEqual(['keep']));
     expect(success).toHaveBeenCalledWith('La session a été supprimée');
@@ -273,7 +277,7 @@ describe('deleting a session', () => {
     await waitFor(() => expect(sessionRows()).toHaveLength(2));
     host.failWhen((c) => c.cmd === 'plugin:sql|execute' && sqlOf(c).startsWith('delete'), 'database is locked');
     const selectsBefore = host.calls.filter((c) => c.cmd === 'plugin:sql|select').length;
-    await user.click(within(sessionRows()[0]).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(sessionRows()[0]).getByRole('button', { name: /^Supprimer la sortie / }));
     await answerPassword(user, 'secret');
     await waitFor(() =>
       expect(error).toHaveBeenCalledWith('Erreur lors de la suppression de la session (database is locked)'),
@@ -293,7 +297,7 @@ describe('deleting a session', () => {
     await waitFor(() => expect(sessionRows()).toHaveLength(24));
     await user.click(nextButton());
     await waitFor(() => expect(sessionRows()).toHaveLength(1));
-    await user.click(within(sessionRows()[0]).getByRole('button', { name: 'Supprimer' }));
+    await user.click(within(sessionRows()[0]).getByRole('button', { name: /^Supprimer la sortie / }));
     await answerPassword(user, 'secret');
     await waitFor(() => expect(pageLabel()).toBe('Page 2 sur 1'));
     expect(await screen.findByText('Aucune session')).toBeInTheDocument();

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useForm, type Control } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { Button } from '@/shell/ui/button';
-import { FormField, Label } from '@/shell/ui/form';
+import { describedField, FieldError, FormField, Label } from '@/shell/ui/form';
 import { ExportSuccessOverlay } from './export-success-overlay';
 import { defaultExportValues, sessionExportSchema, type SessionExportValues } from './session-export-schema';
 import { useExportSessions } from './use-export-sessions';
@@ -33,9 +33,15 @@ function DateField({
         <div className="flex-1">
           <Label>
             {label}
-            <input type="date" className="input mt-1 w-full" {...field} />
+            <input
+              type="date"
+              id={name}
+              className="input mt-1 w-full"
+              {...field}
+              {...describedField(name, { error: fieldState.error?.message })}
+            />
           </Label>
-          {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+          <FieldError fieldId={name} message={fieldState.error?.message} />
         </div>
       )}
     />
@@ -65,7 +71,8 @@ export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }
 
   return (
     <div className="relative">
-      <form className="flex flex-col gap-6" onSubmit={onSubmit} noValidate>
+      {/* Under the success overlay the form is out of reach: its Enter would write a second file. */}
+      <form className="flex flex-col gap-6" onSubmit={onSubmit} noValidate inert={isExportSuccess}>
         <div className="flex gap-4">
           <DateField control={form.control} name="fromDate" label="Depuis le" />
           <DateField control={form.control} name="toDate" label="Jusqu'au" />
@@ -77,7 +84,12 @@ export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }
             <div>
               <Label>
                 Type de fichier
-                <select className="input mt-1 w-full" {...field}>
+                <select
+                  id="fileType"
+                  className="input mt-1 w-full"
+                  {...field}
+                  {...describedField('fileType', { error: fieldState.error?.message })}
+                >
                   {fileTypeOptions.map((o) => (
                     <option key={o.value} value={o.value}>
                       {o.label}
@@ -85,7 +97,7 @@ export function SessionExportDialog({ closeDialog }: { closeDialog: () => void }
                   ))}
                 </select>
               </Label>
-              {fieldState.error && <p className="form-error">{fieldState.error.message}</p>}
+              <FieldError fieldId="fileType" message={fieldState.error?.message} />
             </div>
           )}
         />

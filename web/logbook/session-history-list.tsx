@@ -1,6 +1,6 @@
 // The scrolling list of one logbook page: time column, boat and route, crew, comment, delete.
 import { MessageSquare, Trash2, User } from 'lucide-react';
-import { formatTimeFr } from '@/model/dates';
+import { formatDateTimeFr, formatTimeFr } from '@/model/dates';
 import { Loader } from '@/shell/ui/loader';
 import { formatDurationHoursMinutes, type LogbookSession } from './logbook-session';
 
@@ -15,6 +15,12 @@ export function SessionTimeCell({ start, end }: { start: Date | null; end: Date 
       <span>{formatDurationHoursMinutes(start && end ? Math.max(0, end.getTime() - start.getTime()) : 0)}</span>
     </div>
   );
+}
+
+/** Each row's delete button says which session it deletes: its start and its boat. */
+function deleteLabel(session: LogbookSession): string {
+  const when = session.startDateTime ? `du ${formatDateTimeFr(session.startDateTime)}` : 'de date inconnue';
+  return `Supprimer la sortie ${when}, ${session.boat.name}`;
 }
 
 interface SessionHistoryListProps {
@@ -72,7 +78,7 @@ export function SessionHistoryList({ sessionsInTableList, loading, errorMessage,
             </div>
             <button
               type="button"
-              aria-label="Supprimer"
+              aria-label={deleteLabel(session)}
               className="absolute bottom-2 right-2 text-error-900"
               onClick={() => onDelete?.(session)}
             >

@@ -1,5 +1,5 @@
 // Editing one rower: the pencil button of a card, its dialog and the form (name, category, type).
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import { useForm } from 'react-hook-form';
 import { Pencil } from 'lucide-react';
 import type { Rower } from '@/model/types';
@@ -8,6 +8,7 @@ import { useClubOverviewStore } from '@/model/club-overview-store';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
 import { Input } from '@/shell/ui/input';
+import { describedField, FieldError } from '@/shell/ui/form';
 import { Label } from '@/shell/ui/label';
 import { IconDialogButton } from './tab-frame';
 import { CategoryOptions, TypeOptions } from './rower-choices';
@@ -30,6 +31,7 @@ export function RowerEditForm({ rower, close }: { rower: Rower; close: () => voi
   const unchanged =
     values.rowerName === start.rowerName && values.category === start.category && values.type === start.type;
   const nameError = form.formState.errors.rowerName?.message;
+  const nameId = useId();
 
   const submit = form.handleSubmit((submitted) => {
     useClubOverviewStore.getState().updateRower(rower.id, rowerChangesFromForm(submitted));
@@ -39,14 +41,18 @@ export function RowerEditForm({ rower, close }: { rower: Rower; close: () => voi
 
   return (
     <form onSubmit={submit} className="flex flex-col gap-4">
-      <Label className="flex flex-col gap-1">
-        Nom
-        <Input
-          {...form.register('rowerName', { validate: (name) => (isBlank(name) ? blankNameText : true) })}
-          aria-invalid={nameError ? true : undefined}
-        />
-        {nameError && <span className="form-error">{nameError}</span>}
-      </Label>
+      {/* The error line stays out of the label: it describes the field, it does not name it. */}
+      <div className="flex flex-col gap-1">
+        <Label className="flex flex-col gap-1">
+          Nom
+          <Input
+            id={nameId}
+            {...form.register('rowerName', { validate: (name) => (isBlank(name) ? blankNameText : true) })}
+            {...describedField(nameId, { error: nameError })}
+          />
+        </Label>
+        <FieldError fieldId={nameId} message={nameError} />
+      </div>
       <LabeledSelect label="Catégorie" {...form.register('category')}>
         <CategoryOptions />
       </LabeledSelect>

@@ -12,7 +12,7 @@ import type { Session } from '@/model/types';
 import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
 import { ControlledDialog } from '@/shell/ui/dialog';
-import { Form, FormField, Label } from '@/shell/ui/form';
+import { describedField, FieldError, Form, FormField, Label } from '@/shell/ui/form';
 import { CommentField } from './start-session-fields';
 import type { EndSessionCode } from './end-session-use-case';
 import { useEndSession } from './use-end-session';
@@ -61,7 +61,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
       if (error) {
         matchEnum<EndSessionCode, void>(error.code as EndSessionCode, {
           END_DATE_BEFORE_START_DATE: () =>
-            form.setError('endDateTime', { type: 'manual', message: endBeforeStartMessage }),
+            form.setError('endDateTime', { type: 'manual', message: endBeforeStartMessage }, { shouldFocus: true }),
           FAILED_TO_SAVE_SESSION: () => {
             toast.error(saveFailedMessage);
           },
@@ -92,6 +92,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
               <Label htmlFor="endDateTime">Date et heure de la fin</Label>
               <div className="flex flex-row items-stretch gap-2">
                 <input
+                  ref={field.ref}
                   id="endDateTime"
                   name="endDateTime"
                   type="datetime-local"
@@ -99,6 +100,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
                   value={field.value}
                   onChange={(event) => field.onChange(event.target.value)}
                   onBlur={field.onBlur}
+                  {...describedField('endDateTime', { error: fieldState.error?.message })}
                 />
                 <Button
                   type="button"
@@ -108,7 +110,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
                   Maintenant !
                 </Button>
               </div>
-              {fieldState.error?.message && <p className="form-error">{fieldState.error.message}</p>}
+              <FieldError fieldId="endDateTime" message={fieldState.error?.message} />
             </div>
           )}
         />

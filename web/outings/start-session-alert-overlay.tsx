@@ -1,8 +1,9 @@
 // What covers the start dialog while a check waits for the user: the reason, and the way on or back.
 // Also the error line shown under the form for any other refusal.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useId, type ReactNode } from 'react';
 import { CircleAlert } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
+import { FocusTrap } from '@/shell/ui/focus-trap';
 import { replaceLast } from '@/model/text';
 import type { ConfirmableStartCode, StartCheckDetails } from './start-session-use-case';
 
@@ -12,51 +13,48 @@ interface StartSessionAlertOverlayProps {
   onFixSessionClick: () => void;
 }
 
-/**
- * Takes the focus while it is shown (the form under it is inert, so the crew it describes cannot
- * change), and hands it back to where it was when it goes.
- */
-function useFocusWhileShown() {
-  const first = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    const before = document.activeElement;
-    first.current?.focus();
-    return () => {
-      if (before instanceof HTMLElement && before.isConnected) before.focus();
-    };
-  }, []);
-  return first;
-}
-
 export function StartSessionAlertOverlay({
   TextContent,
   onStartSessionClick,
   onFixSessionClick,
 }: StartSessionAlertOverlayProps) {
-  const first = useFocusWhileShown();
+  const reasonId = useId();
+  // Takes the focus while it is shown, Tab going round its buttons (the form under it is inert, so the
+  // crew it describes cannot change), and hands it back to where it was when it goes.
   return (
-    <div
-      role="alertdialog"
-      aria-label="Vérification de la sortie"
-      className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm"
-    >
-      {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
+    <FocusTrap>
+      <div
+        role="alertdialog"
+        aria-label="Vérification de la sortie"
+        aria-describedby={reasonId}
+        className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm"
+      >
+        {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
           height less its two 1px borders). */}
-      <div className="sticky top-0 flex h-full max-h-[calc(100vh-4rem-2px)] flex-col items-center justify-center gap-6">
-        <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
-        <div className="max-w-sm text-center">{TextContent}</div>
-        <div className="flex flex-row gap-4">
-          <Button ref={first} type="button" className="w-[15rem]" onClick={onFixSessionClick}>
-            Corriger les informations
-          </Button>
-          {onStartSessionClick && (
-            <Button type="button" variant="outlined" color="danger" className="w-[15rem]" onClick={onStartSessionClick}>
-              Commencer la sortie
+        <div className="sticky top-0 flex h-full max-h-[calc(100vh-4rem-2px)] flex-col items-center justify-center gap-6">
+          <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
+          <div id={reasonId} className="max-w-sm text-center">
+            {TextContent}
+          </div>
+          <div className="flex flex-row gap-4">
+            <Button type="button" className="w-[15rem]" onClick={onFixSessionClick}>
+              Corriger les informations
             </Button>
-          )}
+            {onStartSessionClick && (
+              <Button
+                type="button"
+                variant="outlined"
+                color="danger"
+                className="w-[15rem]"
+                onClick={onStartSessionClick}
+              >
+                Commencer la sortie
+              </Button>
+            )}
+          </div>
         </div>
       </div>
-    </div>
+    </FocusTrap>
   );
 }
 

@@ -8,7 +8,7 @@ import { filterBoatsByTypes, getTypelessBoats, isBoatAvailable } from '@/model/b
 import { getRowerTypeLabel } from '@/model/rower-levels';
 import { normalizeSearchText } from '@/model/search';
 import { BoatType, type Route, type Rower, type RowerCategory, type RowerType } from '@/model/types';
-import { FormLabel, Label } from '@/shell/ui/form';
+import { describedField, FieldError, FormLabel, Label } from '@/shell/ui/form';
 import { ThemedSelect } from '@/shell/ui/themed-select';
 
 /** A boat as the start form handles it: reduced, with its minimal levels. */
@@ -33,9 +33,8 @@ interface ChosenRower {
   name: string;
 }
 
-function FieldError({ message }: { message?: string }) {
-  return message ? <p className="form-error mt-1">{message}</p> : null;
-}
+/** Hands the field's element to the form, which focuses the first field it refuses. */
+type FieldRef = (element: { focus: () => void } | null) => void;
 
 const levelsSuffix = (parts: Array<string | null | undefined>) => {
   const present = parts.filter((part): part is string => Boolean(part));
@@ -176,11 +175,16 @@ export function RowersField({
   values,
   onChange,
   errorMessage,
+  fieldRef,
+  hasHelp = false,
 }: {
   rowers: Rower[];
   values: ChosenRower[];
   onChange: (chosen: ChosenRower[]) => void;
   errorMessage?: string;
+  fieldRef?: FieldRef;
+  /** A help line with the id `helpLineId("rowersIds")` is drawn under the field. */
+  hasHelp?: boolean;
 }) {
   const [typed, setTyped] = useState('');
   const [menuOpen, setMenuOpen] = useState(false);
@@ -206,6 +210,9 @@ export function RowersField({
         isMulti
         inputId="rowersIds"
         name="rowersIds"
+        selectRef={fieldRef}
+        aria-invalid={errorMessage ? true : undefined}
+        aria-describedby={describedField('rowersIds', { error: errorMessage, help: hasHelp })['aria-describedby']}
         options={offered}
         value={selected}
         filterOption={null}
@@ -225,7 +232,7 @@ export function RowersField({
           onChange(next.map((option) => ({ id: option.value, name: option.label })));
         }}
       />
-      <FieldError message={errorMessage} />
+      <FieldError fieldId="rowersIds" message={errorMessage} className="mt-1" />
     </div>
   );
 }
@@ -234,23 +241,27 @@ export function StartDateTimeField({
   value,
   onChange,
   errorMessage,
+  fieldRef,
 }: {
   value: string;
   onChange: (value: string) => void;
   errorMessage?: string;
+  fieldRef?: FieldRef;
 }) {
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="startDateTime">Date et heure du début</FormLabel>
       <input
+        ref={fieldRef}
         id="startDateTime"
         name="startDateTime"
         type="datetime-local"
         className="input"
         value={value}
         onChange={(event) => onChange(event.target.value)}
+        {...describedField('startDateTime', { error: errorMessage })}
       />
-      <FieldError message={errorMessage} />
+      <FieldError fieldId="startDateTime" message={errorMessage} className="mt-1" />
     </div>
   );
 }
@@ -282,20 +293,24 @@ export function DurationField({
   value,
   onChange,
   errorMessage,
+  fieldRef,
 }: {
   value: string;
   onChange: (value: string) => void;
   errorMessage?: string;
+  fieldRef?: FieldRef;
 }) {
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="estimatedEndDateTime">Durée estimée</FormLabel>
       <select
+        ref={fieldRef}
         id="estimatedEndDateTime"
         name="estimatedEndDateTime"
         className="input"
         value={value}
         onChange={(event) => onChange(event.target.value)}
+        {...describedField('estimatedEndDateTime', { error: errorMessage })}
       >
         {durationValues.map((duration) => (
           <option key={duration} value={duration}>
@@ -303,7 +318,7 @@ export function DurationField({
           </option>
         ))}
       </select>
-      <FieldError message={errorMessage} />
+      <FieldError fieldId="estimatedEndDateTime" message={errorMessage} className="mt-1" />
     </div>
   );
 }

@@ -11,7 +11,7 @@ import { addMinutes, dateStringSchema, readDate } from '@/model/dates';
 import { getRowerCategoryOrder, getRowerTypeOrder, rowerCategoryLevels, rowerTypeLevels } from '@/model/rower-levels';
 import { BoatType, RowerCategory, RowerType, type Route, type Rower } from '@/model/types';
 import { Button } from '@/shell/ui/button';
-import { Form, FormField } from '@/shell/ui/form';
+import { Form, FormField, helpLineId } from '@/shell/ui/form';
 import { LevelScale } from './level-scale';
 import { ErrorBanner, StartSessionAlertOverlay, getAlertText } from './start-session-alert-overlay';
 import {
@@ -70,14 +70,18 @@ function buildSessionToStart(values: StartSessionFormValues): SessionToStart {
 const typeLevels = rowerTypeLevels.map((row) => ({ label: row.label ?? 'Aucun', order: row.order }));
 const categoryLevels = rowerCategoryLevels.map((row) => ({ label: row.category ?? 'Aucun', order: row.order }));
 
-function LevelHint({ boat }: { boat: StartSessionBoat }) {
+/** How many rowers of the boat's level its type's block threshold asks for; 0 when none. */
+function useRequiredQualifiedRowers(boat: StartSessionBoat): number {
   const configs = useBoatLevelConfigStore((s) => s.boatTypeLevelConfigs);
   const type = boat.type ?? BoatType.OTHER;
   const k = getRequiredQualifiedRowers(getBoatTypeThresholds(type, configs).blockFrom, getBoatRowersQuantity(type));
-  if (!(k > 0)) return null;
+  return k > 0 ? k : 0;
+}
+
+function LevelHint({ required }: { required: number }) {
   return (
-    <p className="text-sm text-gray-500">
-      Il est nécessaire de sélectionner au moins {k} rameur(s) ayant au moins les niveaux requis pour ce bateau.
+    <p id={helpLineId('rowersIds')} className="text-sm text-gray-500">
+      Il est nécessaire de sélectionner au moins {required} rameur(s) ayant au moins les niveaux requis pour ce bateau.
     </p>
   );
 }
@@ -106,6 +110,7 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
   } = useStartSession(onSessionStarted);
 
   const boat = form.watch('boat');
+  const requiredQualified = useRequiredQualifiedRowers(boat);
 
   const overlay = useMemo(() => {
     if (!alert) return null;
@@ -198,10 +203,12 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
                 values={field.value}
                 onChange={field.onChange}
                 errorMessage={fieldState.error?.message}
+                fieldRef={field.ref}
+                hasHelp={requiredQualified > 0}
               />
             )}
           />
-          <LevelHint boat={boat} />
+          {requiredQualified > 0 && <LevelHint required={requiredQualified} />}
         </div>
 
         <div className="flex flex-row gap-4">
@@ -213,6 +220,7 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
                 value={field.value}
                 onChange={field.onChange}
                 errorMessage={fieldState.error?.message}
+                fieldRef={field.ref}
               />
             )}
           />
@@ -220,7 +228,12 @@ export function StartSessionForm({ startSessionData, values, cancelAction, onSes
             control={form.control}
             name="durationValue"
             render={({ field, fieldState }) => (
-              <DurationField value={field.value} onChange={field.onChange} errorMessage={fieldState.error?.message} />
+              <DurationField
+                value={field.value}
+                onChange={field.onChange}
+                errorMessage={fieldState.error?.message}
+                fieldRef={field.ref}
+              />
             )}
           />
         </div>

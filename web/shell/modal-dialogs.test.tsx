@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { AlertModalHost, ConfirmModalHost, PromptModalHost, showAlert, showConfirm, showPrompt } from './modal-dialogs';
 import { ControlledDialog } from './ui/dialog';
@@ -88,15 +88,73 @@ describe('confirm', () => {
     await expect(promise).resolves.toBe(expected);
     expect(screen.queryByText('Archiver ?')).toBeNull();
   });
+});
 
-  it('takes no focus: the focus stays where it was', async () => {
+describe('the alert and the confirmation hold the keyboard', () => {
+  /** The names of the controls that the keys reach, one after the other. */
+  async function reached(keys: string[]) {
+    const names = [];
+    for (const key of keys) {
+      await userEvent.keyboard(key);
+      names.push(document.activeElement?.textContent);
+    }
+    return names;
+  }
+
+  it.each([
+    ['the alert', () => showAlert('Le mot de passe est "x"'), 'Information', ['OK', 'OK'], 'OK'],
+    ['the confirmation', () => showConfirm('Archiver ?'), 'Confirmation', ['OK', 'Cancel', 'OK'], 'Cancel'],
+  ])(
+    '%s takes the focus on its safe answer, keeps Tab inside and the page inert, and is described by its message',
+    async (_kind, open, name, byTab, byShiftTab) => {
+      renderHosts();
+      const before = screen.getByRole('button', { name: 'before' });
+      before.focus();
+      act(() => {
+        void open();
+      });
+      const layer = screen.getByRole('alertdialog', { name });
+      const message = within(layer).getByText(/Le mot de passe|Archiver/);
+      expect(layer).toHaveAttribute('aria-describedby', message.id);
+      expect(layer).toHaveAttribute('aria-modal', 'true');
+      // The first button is the safe answer: "OK" alone, or "Cancel".
+      expect(document.activeElement).toBe(within(layer).getAllByRole('button')[0]);
+      expect(before.closest('[inert]')).not.toBeNull();
+      expect(await reached(byTab.map(() => '{Tab}'))).toEqual(byTab);
+      expect(await reached(['{Shift>}{Tab}{/Shift}'])).toEqual([byShiftTab]);
+    },
+  );
+
+  it('Enter answers the alert, and the focus goes back to where it was', async () => {
     renderHosts();
     const before = screen.getByRole('button', { name: 'before' });
     before.focus();
+    let promise!: Promise<void>;
     act(() => {
-      void showConfirm('Sûr ?');
+      promise = showAlert('Le mot de passe est "x"');
     });
+    await userEvent.keyboard('{Enter}');
+    await expect(promise).resolves.toBeUndefined();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(before.closest('[inert]')).toBeNull();
     expect(before).toHaveFocus();
+  });
+
+  it('Enter on the first focus answers "Cancel", and the focus is back on the opener before the answer arrives', async () => {
+    renderHosts();
+    const before = screen.getByRole('button', { name: 'before' });
+    before.focus();
+    let focusedAtAnswer: Element | null = null;
+    let promise!: Promise<boolean>;
+    act(() => {
+      promise = showConfirm('Archiver ?').then((answer) => {
+        focusedAtAnswer = document.activeElement;
+        return answer;
+      });
+    });
+    await userEvent.keyboard('{Enter}');
+    await expect(promise).resolves.toBe(false);
+    expect(focusedAtAnswer).toBe(before);
   });
 });
 

@@ -1,10 +1,21 @@
 // Alert, confirm and prompt dialogs that any code can open with one call and await.
 // Each host, once mounted by the root, puts its opening function into the slot of its kind.
-import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
+import {
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ComponentProps,
+  type FormEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
+import { createPortal, flushSync } from 'react-dom';
 import { DismissableLayer } from '@radix-ui/react-dismissable-layer';
-import { FocusScope } from '@radix-ui/react-focus-scope';
+import { inertBeneath, LIVE_ABOVE_PAGE } from './inert-beneath';
 import { Button } from './ui/button';
+import { FocusTrap } from './ui/focus-trap';
 
 interface AlertRequest {
   message: string;
@@ -51,7 +62,8 @@ export function showPrompt(message: string, defaultValue?: string): Promise<stri
 
 /**
  * One request at a time: a new request replaces the shown one, whose promise then never settles.
- * Registers the opener in its slot while mounted.
+ * Registers the opener in its slot while mounted. The focus goes back to where it was when the first
+ * request came, before the answer is handed on: a dialog the caller opens next finds it there.
  */
 function useModalRequest<Kind extends keyof typeof slots, Request, Answer>(
   kind: Kind,
@@ -59,12 +71,17 @@ function useModalRequest<Kind extends keyof typeof slots, Request, Answer>(
 ) {
   const [request, setRequest] = useState<Request | null>(null);
   const pending = useRef<((answer: Answer) => void) | null>(null);
+  const focusBefore = useRef<HTMLElement | null>(null);
   const onOpenRef = useRef(onOpen);
   onOpenRef.current = onOpen;
 
   useEffect(() => {
     const opener: Opener<Request, Answer> = (next) =>
       new Promise<Answer>((resolve) => {
+        if (!pending.current) {
+          const active = document.activeElement;
+          focusBefore.current = active instanceof HTMLElement && active !== document.body ? active : null;
+        }
         pending.current = resolve;
         onOpenRef.current?.(next);
         setRequest(next);
@@ -77,8 +94,12 @@ function useModalRequest<Kind extends keyof typeof slots, Request, Answer>(
 
   const answer = (value: Answer) => {
     const resolve = pending.current;
+    const back = focusBefore.current;
     pending.current = null;
-    setRequest(null);
+    focusBefore.current = null;
+    // Drawn away at once, so the page is no longer inert when the focus goes back into it.
+    flushSync(() => setRequest(null));
+    if (back?.isConnected) back.focus();
     resolve?.(value);
   };
 
@@ -93,44 +114,85 @@ const cancelButton = `${plainButton} bg-gray-300 text-gray-800 hover:bg-gray-400
 
 const ignore = (event: Event) => event.preventDefault();
 
+interface LayerProps {
+  /** The veil's stacking, and the prompt's blur. */
+  className: string;
+  /** The layer's own props: its role and what names and describes it. */
+  layer: ComponentProps<typeof DismissableLayer>;
+  initialFocus?: RefObject<HTMLElement | null>;
+  children: ReactNode;
+}
+
 /**
- * The full-window layer of the alert and the confirmation, drawn at the end of the body as the prompt
- * is: inside the root, a modal dialog open below would take its pointer events and hide it from
- * assistive technology. As the top layer it takes Escape from a dialog below, and answers nothing
- * with it. It takes no focus: the focus stays where it was.
+ * A full-window layer that owns the keyboard while it is shown: the focus moves in and Tab goes round
+ * its controls; the page under it is inert; as the top layer it takes Escape from a dialog below, and
+ * answers nothing with it. It is drawn at the end of the body: inside the root, a modal dialog open
+ * below would take its pointer events and hide it from assistive technology.
  */
-function MessageLayer({ zIndex, message, children }: { zIndex: string; message: string; children: ReactNode }) {
-  const messageId = useId();
+function ModalLayer({ className, layer, initialFocus, children }: LayerProps) {
+  const element = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => (element.current ? inertBeneath(element.current) : undefined), []);
   return createPortal(
-    <DismissableLayer
-      role="alertdialog"
-      aria-labelledby={messageId}
-      data-radix-aria-hidden-exclude=""
-      // A modal dialog opened after it (by keyboard, under the veil) is a higher layer, which would turn
-      // this one's pointer events off with the rest of the page.
-      style={{ pointerEvents: 'auto' }}
-      className={`${veil} ${zIndex}`}
-      onEscapeKeyDown={ignore}
-      onPointerDownOutside={ignore}
-      onFocusOutside={ignore}
+    <FocusTrap initialFocus={initialFocus} returnFocus={false}>
+      <DismissableLayer
+        ref={element}
+        aria-modal="true"
+        {...{ [LIVE_ABOVE_PAGE]: '' }}
+        data-radix-aria-hidden-exclude=""
+        // A modal dialog opened after it (by code, under the veil) is a higher layer, which would turn
+        // this one's pointer events off with the rest of the page.
+        style={{ pointerEvents: 'auto' }}
+        className={`${veil} ${className}`}
+        onEscapeKeyDown={ignore}
+        onPointerDownOutside={ignore}
+        onFocusOutside={ignore}
+        {...layer}
+      >
+        {children}
+      </DismissableLayer>
+    </FocusTrap>,
+    document.body,
+  );
+}
+
+/** The alert and the confirmation: the message describes the layer, and the safe answer takes the focus. */
+function MessageLayer({
+  zIndex,
+  name,
+  message,
+  safeAnswer,
+  children,
+}: {
+  zIndex: string;
+  name: string;
+  message: string;
+  safeAnswer: RefObject<HTMLButtonElement | null>;
+  children: ReactNode;
+}) {
+  const messageId = useId();
+  return (
+    <ModalLayer
+      className={zIndex}
+      initialFocus={safeAnswer}
+      layer={{ role: 'alertdialog', 'aria-label': name, 'aria-describedby': messageId }}
     >
       <div className={`${panel} w-full max-w-sm`}>
         <p id={messageId}>{message}</p>
         {children}
       </div>
-    </DismissableLayer>,
-    document.body,
+    </ModalLayer>
   );
 }
 
 // Stacking: the alert above the prompt, both above the confirmation, all below the toasts.
 export function AlertModalHost() {
   const { request, answer } = useModalRequest<'alert', AlertRequest, void>('alert');
+  const ok = useRef<HTMLButtonElement>(null);
   if (!request) return null;
   return (
-    <MessageLayer zIndex="z-[10002]" message={request.message}>
+    <MessageLayer zIndex="z-[10002]" name="Information" message={request.message} safeAnswer={ok}>
       <div className="mt-4 flex justify-end">
-        <button type="button" className={okButton} onClick={() => answer()}>
+        <button ref={ok} type="button" className={okButton} onClick={() => answer()}>
           OK
         </button>
       </div>
@@ -140,11 +202,12 @@ export function AlertModalHost() {
 
 export function ConfirmModalHost() {
   const { request, answer } = useModalRequest<'confirm', ConfirmRequest, boolean>('confirm');
+  const cancel = useRef<HTMLButtonElement>(null);
   if (!request) return null;
   return (
-    <MessageLayer zIndex="z-[10000]" message={request.message}>
+    <MessageLayer zIndex="z-[10000]" name="Confirmation" message={request.message} safeAnswer={cancel}>
       <div className="mt-4 flex justify-end gap-2">
-        <button type="button" className={cancelButton} onClick={() => answer(false)}>
+        <button ref={cancel} type="button" className={cancelButton} onClick={() => answer(false)}>
           Cancel
         </button>
         <button type="button" className={okButton} onClick={() => answer(true)}>
@@ -163,9 +226,7 @@ function masksInput(message: string): boolean {
 /**
  * The prompt owns the keyboard while it is open, over any dialog: its focus scope pauses the one of
  * a dialog below, and as the top layer it takes Escape from it. Escape and presses outside answer
- * nothing; on closing, the focus goes back to where it was. It is drawn at the end of the body, so
- * that a modal dialog already open, which hides the rest of the page from assistive technology,
- * does not hide the prompt with it.
+ * nothing; on closing, the focus goes back to where it was.
  */
 export function PromptModalHost() {
   const [text, setText] = useState('');
@@ -181,49 +242,33 @@ export function PromptModalHost() {
     answer(text);
   };
 
-  return createPortal(
-    <FocusScope
-      asChild
-      trapped
-      loop
-      onMountAutoFocus={(event) => {
-        event.preventDefault();
-        inputRef.current?.focus();
-      }}
+  return (
+    <ModalLayer
+      className="z-[10001] backdrop-blur-sm"
+      initialFocus={inputRef}
+      layer={{ role: 'dialog', 'aria-labelledby': headingId }}
     >
-      <DismissableLayer
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={headingId}
-        data-radix-aria-hidden-exclude=""
-        className={`${veil} z-[10001] backdrop-blur-sm`}
-        onEscapeKeyDown={ignore}
-        onPointerDownOutside={ignore}
-        onFocusOutside={ignore}
-      >
-        <form onSubmit={submit} className={`${panel} flex aspect-video w-72 flex-col justify-between gap-2`}>
-          <h2 id={headingId} className="text-lg font-medium">
-            {request.message}
-          </h2>
-          <input
-            ref={inputRef}
-            aria-labelledby={headingId}
-            type={masksInput(request.message) ? 'password' : 'text'}
-            value={text}
-            onChange={(event) => setText(event.target.value)}
-            className="w-full rounded border border-gray-300"
-          />
-          <div className="flex gap-2">
-            <Button type="button" variant="outlined" className="flex-1" onClick={() => answer(null)}>
-              Annuler
-            </Button>
-            <Button type="submit" className="flex-1">
-              Soumettre
-            </Button>
-          </div>
-        </form>
-      </DismissableLayer>
-    </FocusScope>,
-    document.body,
+      <form onSubmit={submit} className={`${panel} flex aspect-video w-72 flex-col justify-between gap-2`}>
+        <h2 id={headingId} className="text-lg font-medium">
+          {request.message}
+        </h2>
+        <input
+          ref={inputRef}
+          aria-labelledby={headingId}
+          type={masksInput(request.message) ? 'password' : 'text'}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          className="w-full rounded border border-gray-300"
+        />
+        <div className="flex gap-2">
+          <Button type="button" variant="outlined" className="flex-1" onClick={() => answer(null)}>
+            Annuler
+          </Button>
+          <Button type="submit" className="flex-1">
+            Soumettre
+          </Button>
+        </div>
+      </form>
+    </ModalLayer>
   );
 }

@@ -3,6 +3,7 @@
 // each kind in its own colours.
 import { createElement } from 'react';
 import { toast as sonnerToast, Toaster as SonnerToaster } from 'sonner';
+import { LIVE_ABOVE_PAGE } from './inert-beneath';
 
 export const toast = {
   success: (text: string) => sonnerToast.success(text),
@@ -10,8 +11,9 @@ export const toast = {
   error: (text: string) => sonnerToast.error(text),
 };
 
+/** Above every layer: a full-window dialog leaves the toasts alive. */
 export function Toaster() {
-  return createElement(SonnerToaster, {
+  const toaster = createElement(SonnerToaster, {
     position: 'bottom-center',
     closeButton: true,
     richColors: true,
@@ -19,4 +21,5 @@ export function Toaster() {
     customAriaLabel: 'Notifications (Alt+T)',
     toastOptions: { closeButtonAriaLabel: 'Fermer la notification' },
   });
+  return createElement('div', { [LIVE_ABOVE_PAGE]: '' }, toaster);
 }

@@ -1,6 +1,6 @@
-import { render, screen } from '@testing-library/react';
+import { render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Button } from './button';
 import { ControlledDialog, Dialog, DialogContent, DialogTrigger } from './dialog';
 
@@ -113,5 +113,46 @@ describe('ControlledDialog', () => {
       </ControlledDialog>,
     );
     expect(document.querySelector('.backdrop-blur-sm')).not.toBeNull();
+  });
+});
+
+describe('the focus of an application dialog', () => {
+  function Opened({ body }: { body: ReactNode }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <Button type="button" onClick={() => setOpen(true)}>
+          Ouvrir
+        </Button>
+        <Dialog open={open} onOpenChange={setOpen}>
+          <DialogContent title="Réglages">{body}</DialogContent>
+        </Dialog>
+      </>
+    );
+  }
+
+  it.each([
+    [
+      'its first field, past a button before it',
+      <>
+        <button type="button">Aide</button>
+        <textarea aria-label="Phrase" />
+      </>,
+      'Phrase',
+    ],
+    ['its first control when it has no field', <button type="button">Voir</button>, 'Voir'],
+    ['the panel when its body has no control', <p>Rien</p>, 'Réglages'],
+  ])('starts on %s, never on the close control, and goes back to its opener on Escape', async (_case, body, name) => {
+    render(<Opened body={body} />);
+    const opener = screen.getByRole('button', { name: 'Ouvrir' });
+    opener.focus();
+    await userEvent.keyboard('{Enter}');
+    const dialog = await screen.findByRole('dialog', { name: 'Réglages' });
+    const focused = document.activeElement as HTMLElement;
+    expect(dialog).toContainElement(focused);
+    expect(focused.getAttribute('aria-label') ?? (focused === dialog ? 'Réglages' : focused.textContent)).toBe(name);
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    await waitFor(() => expect(opener).toHaveFocus());
   });
 });

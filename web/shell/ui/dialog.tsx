@@ -1,6 +1,6 @@
 // The application dialog: a panel with a steel-blue header, a close control and a scrolling body.
 // It never closes on a press or focus outside; Escape and the close control ask it to close.
-import type { ComponentProps, ReactNode } from 'react';
+import { useRef, type ComponentProps, type ReactNode } from 'react';
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { mergeClassNames } from '@/model/class-names';
 
@@ -96,6 +96,19 @@ interface DialogContentProps {
   dismissible?: boolean;
 }
 
+const fieldSelector = 'input:not([type="hidden"]), select, textarea';
+const controlSelector = `${fieldSelector}, button, a[href], [tabindex]`;
+
+const canTakeFocus = (element: HTMLElement) =>
+  element.tabIndex >= 0 && !element.hidden && !element.matches(':disabled') && element.closest('[inert]') === null;
+
+/** Where the keyboard starts in a dialog: its first field, else its body's first control, else the panel. */
+function initialFocusOf(body: HTMLElement | null): HTMLElement | null {
+  if (!body) return null;
+  const controls = Array.from(body.querySelectorAll<HTMLElement>(controlSelector)).filter(canTakeFocus);
+  return controls.find((control) => control.matches(fieldSelector)) ?? controls[0] ?? null;
+}
+
 export function DialogContent({
   title = 'Title',
   subtitle,
@@ -104,10 +117,28 @@ export function DialogContent({
   dismissible = true,
 }: DialogContentProps) {
   const keepOpen = (event: Event) => event.preventDefault();
+  const body = useRef<HTMLDivElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  // The control that had the focus when the dialog opened, past the administrator's prompt if one came first.
+  const opener = useRef<HTMLElement | null>(null);
   return (
     <DialogPortal>
       <DialogOverlay />
       <DialogPrimitive.Content
+        ref={panel}
+        // Never the close control first: the first blank typed into the dialog would close it.
+        onOpenAutoFocus={(event) => {
+          const active = document.activeElement;
+          opener.current = active instanceof HTMLElement && active !== document.body ? active : null;
+          event.preventDefault();
+          (initialFocusOf(body.current) ?? panel.current)?.focus();
+        }}
+        // The primitive would give the focus to a trigger of its own, which these dialogs do not use.
+        onCloseAutoFocus={(event) => {
+          event.preventDefault();
+          if (opener.current?.isConnected) opener.current.focus();
+          opener.current = null;
+        }}
         onPointerDownOutside={keepOpen}
         onInteractOutside={keepOpen}
         onFocusOutside={keepOpen}
@@ -117,7 +148,7 @@ export function DialogContent({
         {...(subtitle === undefined ? { 'aria-describedby': undefined } : {})}
         className={mergeClassNames(
           'position-centered dialog-animation fixed z-50 w-[48rem] max-w-[calc(100vw-4rem)] max-h-[calc(100vh-4rem)]',
-          'overflow-y-auto overflow-x-hidden border bg-white opacity-100 shadow-lg sm:rounded-lg',
+          'overflow-y-auto overflow-x-hidden border bg-white opacity-100 shadow-lg outline-none sm:rounded-lg',
           className,
         )}
       >
@@ -136,7 +167,9 @@ export function DialogContent({
               <span className="sr-only">Close</span>
             </DialogClose>
           </DialogHeader>
-          <div className="p-6">{children}</div>
+          <div ref={body} className="p-6">
+            {children}
+          </div>
         </div>
       </DialogPrimitive.Content>
     </DialogPortal>

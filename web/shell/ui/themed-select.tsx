@@ -4,6 +4,7 @@ import { useRef } from 'react';
 import Select, {
   components as selectParts,
   type GroupBase,
+  type InputProps,
   type MultiValueGenericProps,
   type SelectInstance,
   type MultiValueRemoveProps,
@@ -50,11 +51,31 @@ function TitledMultiValueLabel<Option, IsMulti extends boolean, Group extends Gr
   return <selectParts.MultiValueLabel {...props} innerProps={innerProps} />;
 }
 
+/** What describes the select's field, after the select's own description of its state. */
+function DescribedInput<Option, IsMulti extends boolean, Group extends GroupBase<Option>>(
+  props: InputProps<Option, IsMulti, Group>,
+) {
+  const lines = (props.selectProps as { 'aria-describedby'?: string })['aria-describedby'];
+  const describedBy = [props['aria-describedby'], lines].filter(Boolean).join(' ');
+  return <selectParts.Input {...props} aria-describedby={describedBy || undefined} />;
+}
+
+interface ThemedSelectProps<Option, IsMulti extends boolean, Group extends GroupBase<Option>> extends Props<
+  Option,
+  IsMulti,
+  Group
+> {
+  /** The ids of the lines that describe the field (its help and error lines). */
+  'aria-describedby'?: string;
+  /** Receives the select, which a form can focus. */
+  selectRef?: (select: SelectInstance<Option, IsMulti, Group> | null) => void;
+}
+
 export function ThemedSelect<
   Option,
   IsMulti extends boolean = false,
   Group extends GroupBase<Option> = GroupBase<Option>,
->(props: Props<Option, IsMulti, Group>) {
+>({ selectRef, ...props }: ThemedSelectProps<Option, IsMulti, Group>) {
   const callerControl = props.styles?.control;
   const callerInput = props.styles?.input;
   const styles: StylesConfig<Option, IsMulti, Group> = {
@@ -74,7 +95,10 @@ export function ThemedSelect<
   const select = useRef<SelectInstance<Option, IsMulti, Group>>(null);
   return (
     <Select<Option, IsMulti, Group>
-      ref={select}
+      ref={(instance) => {
+        select.current = instance;
+        selectRef?.(instance);
+      }}
       blurInputOnSelect={coarse}
       captureMenuScroll={!coarse}
       ariaLiveMessages={frenchLiveMessages<Option, IsMulti, Group>()}
@@ -88,6 +112,7 @@ export function ThemedSelect<
           select.current.onMenuClose();
       }}
       components={{
+        Input: DescribedInput,
         MultiValueLabel: TitledMultiValueLabel,
         MultiValueRemove: FrenchMultiValueRemove,
         ...props.components,
