@@ -143,15 +143,15 @@ cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.out" 2>&1
 check "cmake --install succeeds" '[[ $? == 0 ]]'
 expected="bin/vantrel
 share/applications/$ID.desktop
+share/doc/vantrel/changelog.gz
+share/doc/vantrel/copyright
 share/icons/hicolor/128x128/apps/$ID.png
 share/icons/hicolor/256x256/apps/$ID.png
 share/icons/hicolor/32x32/apps/$ID.png
 share/icons/hicolor/scalable/apps/$ID.svg
-share/doc/vantrel/changelog.gz
-share/doc/vantrel/copyright
 share/metainfo/$ID.metainfo.xml"
 installed=$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-check "exactly the program, its menu entry, icons and metainfo are installed (no test program)" \
+check "exactly the program, its menu entry, icons, metainfo, copyright and changelog are installed (no test program)" \
   '[[ $installed == "$expected" ]]'
 [[ $installed == "$expected" ]] || diff <(echo "$expected") <(echo "$installed") | sed 's/^/#   /'
 check "the icons have their folders' sizes" '[[ $(for s in 32 128 256; do
@@ -160,9 +160,7 @@ ENTRY="$PREFIX/share/applications/$ID.desktop"
 desktop-file-validate "$ENTRY" >"$WORK/dfv.out" 2>&1
 check "desktop-file-validate accepts the menu entry" '[[ $? == 0 && ! -s $WORK/dfv.out ]]'
 sed 's/^/#   /' "$WORK/dfv.out"
-appstreamcli validate --no-net "$PREFIX/share/doc/vantrel/changelog.gz
-share/doc/vantrel/copyright
-share/metainfo/$ID.metainfo.xml" >"$WORK/as.out" 2>&1
+appstreamcli validate --no-net "$PREFIX/share/metainfo/$ID.metainfo.xml" >"$WORK/as.out" 2>&1
 check "appstreamcli validate accepts the metainfo" '[[ $? == 0 ]]'
 check "the menu entry's id is a valid application id, with no hyphen (appstreamcli: no cid-contains-hyphen)" \
   '! appstreamcli validate --pedantic --no-net "$PREFIX/share/metainfo/$ID.metainfo.xml" | grep -q cid-contains-hyphen &&
@@ -173,9 +171,7 @@ check "the entry is named Vantrel, with a French comment, the icon and categorie
      $(entry_value "$ENTRY" Icon) == "$ID" && -n $(entry_value "$ENTRY" Categories) &&
      $(entry_value "$ENTRY" Exec) == vantrel ]]'
 check "the metainfo launches the menu entry" \
-  'grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$PREFIX/share/doc/vantrel/changelog.gz
-share/doc/vantrel/copyright
-share/metainfo/$ID.metainfo.xml"'
+  'grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" "$PREFIX/share/metainfo/$ID.metainfo.xml"'
 start_installed prefix "$PREFIX/bin/vantrel" "$ENTRY"
 
 # Start at login from the installed place: the test build's page probe, put beside the installed program by hand
@@ -212,7 +208,7 @@ check "scripts/package.sh builds vantrel_${VERSION}_amd64.deb" '[[ $(basename "$
 dpkg-deb -c "$DEB" >"$WORK/listing.txt" 2>&1
 echo "# the package holds:"
 awk '$1 !~ /^d/ {print "#   " $NF}' "$WORK/listing.txt"
-check "it holds /usr/bin/vantrel, the menu entry, the icons and the metainfo, and no test program" \
+check "it holds /usr/bin/vantrel, the menu entry, the icons, the metainfo and its documents, and no test program" \
   '[[ $(awk '"'"'$1 !~ /^d/ {print $NF}'"'"' "$WORK/listing.txt" | sed "s|^\./usr/||" | LC_ALL=C sort) == "$expected" ]]'
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "# Depends: $depends"
