@@ -108,6 +108,18 @@ check "a second set-up with nothing changed succeeds and touches nothing (no npm
   '[[ $rc == 0 && $(marks) == "$before" ]] && ! grep -q "Building the user interface" "$WORK/setup-again.out"'
 [[ $(marks) == "$before" ]] || { echo "# before: $before"; echo "# after: $(marks)"; }
 
+# What the package script's set-up would install on a machine with nothing: the build's packages, no test tool.
+mkdir -p "$WORK/bare"
+printf '#!/bin/sh\nexit 1\n' >"$WORK/bare/dpkg-query"
+printf '#!/bin/sh\nexit 1\n' >"$WORK/bare/apt-get"
+chmod +x "$WORK/bare/dpkg-query" "$WORK/bare/apt-get"
+(cd "$ROOT" && PATH="$WORK/bare:$PATH" bash scripts/setup.sh --package) >"$WORK/bare.out" 2>&1
+would=$(sed -n 's/^Installing Debian packages: //p' "$WORK/bare.out")
+echo "# scripts/setup.sh --package would install: $would"
+check "the package's set-up installs the build's packages and no test tool (no Chromium, LibreOffice, clang, GoogleTest)" \
+  '[[ " $would " == *" libwebkit2gtk-4.1-dev "* && " $would " == *" cmake "* ]] &&
+   ! grep -qwE "chromium|libreoffice-calc-nogui|clang|clang-tidy|libgtest-dev|webkit2gtk-driver|lintian|xvfb" <<<"$would"'
+
 # The Node.js versions the set-up accepts are those every installed package's engines accept: the lowest of
 # each line it takes must satisfy them all.
 minimums=$(sed -n 's/^NODE_MINIMUMS="\(.*\)"$/\1/p' "$ROOT/scripts/setup.sh")
@@ -205,6 +217,9 @@ section "the Debian package (scripts/package.sh)"
 DEB=$(cd "$ROOT" && env -u BUILD_DIR bash scripts/package.sh 2>"$WORK/package.err" | tail -n1)
 check "scripts/package.sh builds vantrel_${VERSION}_amd64.deb" '[[ $(basename "$DEB") == "vantrel_${VERSION}_amd64.deb" && -f $DEB ]]'
 [[ -f $DEB ]] || tail -n 20 "$WORK/package.err" | sed 's/^/#   /'
+check "the package's build folder holds the program alone: tests off, no test or benchmark executable" \
+  'grep -qx "VANTREL_TESTS:BOOL=OFF" "$ROOT/build-package/CMakeCache.txt" && [[ -x $ROOT/build-package/vantrel ]] &&
+   ! ls "$ROOT/build-package" | grep -qE "^vantrel(-probe|-testhost|-webkit-floor|_.*_tests?)$"'
 dpkg-deb -c "$DEB" >"$WORK/listing.txt" 2>&1
 echo "# the package holds:"
 awk '$1 !~ /^d/ {print "#   " $NF}' "$WORK/listing.txt"
