@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The host's style and lint: clang-format over every C and C++ file of ours, then clang-tidy (in parallel) over
-# the sources in BUILD_DIR's compile_commands.json. Fails on any finding, naming the file and the line.
+# The host's style and lint: clang-format over every C and C++ file of ours, then clang-tidy (in parallel, through
+# scripts/lib/tidy.py) over the sources in BUILD_DIR's compile_commands.json. Fails on any finding, naming the
+# file and the line.
 # `scripts/check-host.sh --fix` applies clang-format to the whole tree instead (it lints nothing).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 FORMAT=clang-format-14
-TIDY=run-clang-tidy-14
 
 # Tracked files and new ones not yet added, without the web fixtures' copies of other projects' files.
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h' |
@@ -34,18 +34,14 @@ if [[ ! -f $BUILD_DIR/compile_commands.json ]]; then
   echo "clang-tidy: no $BUILD_DIR/compile_commands.json; configure the build first (scripts/setup.sh)"
   exit 1
 fi
-# Our sources only: not the generated tables, not the system's headers.
+# Our sources only: not the generated tables, not the system's headers. A file is checked again only when it, a
+# header it includes, its compile command, .clang-tidy or clang-tidy changed since it was last found clean
+# (the cache is in BUILD_DIR; a fresh build folder checks every file).
 root=$(printf '%s' "$PWD" | sed 's/[][\.*^$+?(){}|]/\\&/g')
 echo "clang-tidy: the sources of $BUILD_DIR/compile_commands.json"
-log=$(mktemp)
-# The compile commands are GCC's: clang is told to pass over the warning options it does not know.
-"$TIDY" -p "$BUILD_DIR" -j "$(nproc)" -quiet -extra-arg=-Wno-unknown-warning-option -header-filter="^$root/(src|tests|bench|tools)/" \
-  "^$root/(src|tests|bench|tools)/" >"$log" 2>&1
+python3 scripts/lib/tidy.py "$BUILD_DIR" "^$root/(src|tests|bench|tools)/" "^$root/(src|tests|bench|tools)/" \
+  --jobs "$(nproc)" --cache "$BUILD_DIR/clang-tidy-cache"
 tidy=$?
-# The runner prints each command and the count of warnings it hid in system headers; the findings are the rest.
-sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -v -e '^clang-tidy-14 ' -e ' warnings\? generated\.$' -e '^Suppressed ' -e '^Use -header-filter' \
-  -e '^Enabled checks:' || true
-rm -f "$log"
 ((tidy == 0)) || status=1
 ((status == 0)) && echo "host checks: clean"
 exit $status

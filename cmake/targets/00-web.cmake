@@ -2,6 +2,8 @@
 # With VANTREL_BUILD_WEB off, the dist/ already in the tree is embedded as it stands.
 set(VANTREL_DIST_DIR ${CMAKE_SOURCE_DIR}/dist CACHE PATH "Built web files to embed")
 
+# The web build lists there the modules it bundled, which the package's copyright file names.
+set(VANTREL_BUNDLED_MODULES ${CMAKE_BINARY_DIR}/bundled-modules.txt)
 if(VANTREL_BUILD_WEB)
   find_program(NPM npm REQUIRED)
   file(GLOB_RECURSE VANTREL_WEB_SOURCES CONFIGURE_DEPENDS
@@ -10,8 +12,9 @@ if(VANTREL_BUILD_WEB)
   list(FILTER VANTREL_WEB_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/web.stamp
-    COMMAND ${NPM} run --silent build:web
+    COMMAND ${CMAKE_COMMAND} -E env VANTREL_BUNDLED_MODULES=${VANTREL_BUNDLED_MODULES} ${NPM} run --silent build:web
     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web.stamp
+    BYPRODUCTS ${VANTREL_BUNDLED_MODULES}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DEPENDS ${VANTREL_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/index.html ${CMAKE_SOURCE_DIR}/vite.config.ts
             ${CMAKE_SOURCE_DIR}/tailwind.config.ts ${CMAKE_SOURCE_DIR}/postcss.config.js

@@ -109,7 +109,8 @@ shell::SetupHook setup_hook() {
   return [](shell::RunningApp& app) -> Result<void> {
     auto config = services::autostart::system_config();
     if (!app.context().package.name.empty()) config.name = app.context().package.name;
-    config.identifier = app.context().config.identifier;
+    // The installed menu entry and its icon are named by the desktop id (cmake/targets/50-install.cmake).
+    config.identifier = VANTREL_DESKTOP_ID;
     if (auto added = app.add_module(services::autostart::make_autostart_module(config)); !added) {
       std::cerr << "Failed to initialize autostart plugin: " << added.error().text << "\n";
     }

@@ -215,18 +215,18 @@ TEST_F(StartAtLogin, KeepsThePathTakenAtSetUp) {
 TEST_F(StartAtLogin, AnInstalledProgramsEntryShowsTheMenuEntrysIcon) {
   const stdfs::path prefix = root_ / "usr";
   stdfs::create_directories(prefix / "share" / "applications");
-  std::ofstream(prefix / "share" / "applications" / "com.vantrel-app.app.desktop") << "[Desktop Entry]\n";
+  std::ofstream(prefix / "share" / "applications" / "com.vantrel_app.app.desktop") << "[Desktop Entry]\n";
   struct Case {
     stdfs::path executable;
     std::string identifier;
     std::string icon_line;
   };
   const Case cases[] = {
-      {prefix / "bin" / "vantrel", "com.vantrel-app.app", "Icon=com.vantrel-app.app\n"},
+      {prefix / "bin" / "vantrel", "com.vantrel_app.app", "Icon=com.vantrel_app.app\n"},
       {prefix / "bin" / "vantrel", "", ""},
       {prefix / "bin" / "vantrel", "com.other.app", ""},
-      {prefix / "build" / "vantrel", "com.vantrel-app.app", ""},
-      {root_ / "build" / "bin" / "vantrel", "com.vantrel-app.app", ""},
+      {prefix / "build" / "vantrel", "com.vantrel_app.app", ""},
+      {root_ / "build" / "bin" / "vantrel", "com.vantrel_app.app", ""},
   };
   for (const Case& c : cases) {
     if (module_) module_->exit();

@@ -22,7 +22,7 @@ struct AutostartConfig {
   std::vector<std::string> arguments = kLaunchArguments;
   std::function<Result<std::filesystem::path>()> folder;           // the autostart folder
   std::function<Result<std::filesystem::path>()> executable_path;  // taken once, at set-up
-  std::string identifier;  // the application's id, which names its installed menu entry and icon; empty: none
+  std::string identifier;  // the desktop id, which names the installed menu entry and icon; empty: none
 };
 
 // The folder and executable path from src/platform.
