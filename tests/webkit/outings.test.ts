@@ -226,4 +226,54 @@ describe('outings in WebKitGTK', () => {
         expect(await landsOn(await app.get(role('button', 'Commencer la sortie'), overlay))).toBe('itself');
       },
     ));
+
+  it('draws a short boat name whole beside a long route at 1024×600, and keeps the start dialog its size as it leaves', () => {
+    const longRoute = 'Boucle des trois ponts par le bras mort et retour par le canal de décharge';
+    const quattro = { id: 'boat-quattro', name: 'Quattro', isInMaintenance: false, type: 'FOUR_ROWERS_COXLESS' };
+    const onTheWater = {
+      id: 'session-quattro',
+      rowers: [{ id: 'rower-alice', name: 'Alice' }],
+      route: { id: 'route-long', name: longRoute },
+      boat: { id: quattro.id, name: quattro.name },
+      startDateTime: '2024-03-17T07:00:00.000Z',
+      estimatedEndDateTime: '2024-03-17T08:30:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    const club = {
+      club: { password: clubDigest },
+      boats: [...boats, quattro],
+      routes: [...routes, onTheWater.route],
+      rowers,
+    };
+    const longStorage = {
+      ...storage,
+      clubOverview: envelope({ clubOverview: club, coachNote: '' }),
+      sessions: envelope({ session: [onTheWater] }),
+    };
+    return withWebKitApp({ storage: longStorage, windowSize: { width: 1024, height: 600 } }, async (app) => {
+      const row = await app.get(role('button', /^Quattro/), await app.get(onWater));
+      const lines = await app.browser.execute<number>(
+        `const name = [...arguments[0].querySelectorAll('span')].find((el) => el.textContent === 'Quattro');
+         const range = document.createRange();
+         range.selectNodeContents(name);
+         return range.getClientRects().length;`,
+        row,
+      );
+      expect(lines).toBe(1);
+
+      const start = await openStartDialog(app, 'Skiff');
+      await app.get(label('Rameurs', { exact: true }), start);
+      // Pressed from the page, the dialog is caught in the same turn, as its exit animation begins.
+      const [open, leaving] = await app.browser.execute<[number, number]>(
+        `const dialog = arguments[0];
+         const open = dialog.offsetHeight;
+         [...dialog.querySelectorAll('button')].find((b) => b.textContent === 'Annuler').click();
+         return [open, dialog.offsetHeight];`,
+        start,
+      );
+      expect(leaving).toBe(open);
+      await app.waitForGone(role('dialog', 'Commencer une sortie'));
+    });
+  });
 });
