@@ -62,10 +62,21 @@ interface DigitRun {
  */
 function partOfRun(run: DigitRun, now: Fields, parts: Part[]): Part | null {
   const changed = parts.filter((part) => run.start[part] !== now[part]);
-  if (changed.length === 1) return changed[0];
   const typed = Number(run.digits.slice(0, 2));
+  if (now.year === undefined && run.start.year !== undefined) {
+    // The value went away: the digits made a day the month does not have, in the day or in the month.
+    const { year, month, day } = run.start;
+    const madeNoDate: Partial<Record<Part, boolean>> = {
+      day: typed <= 31 && typed > daysInMonth(Number(year), Number(month)),
+      month: typed >= 1 && typed <= 12 && Number(day) > daysInMonth(Number(year), typed),
+    };
+    return parts.find((part) => madeNoDate[part]) ?? null;
+  }
+  if (changed.length === 1) return changed[0];
   return parts.find((part) => widths[part] === 2 && now[part] !== undefined && Number(now[part]) === typed) ?? null;
 }
+
+const daysInMonth = (year: number, month: number) => new Date(year, month, 0).getDate();
 
 function useDigitsThatLandWhole(withTime: boolean) {
   const run = useRef<DigitRun | null>(null);
