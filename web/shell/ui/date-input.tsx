@@ -103,7 +103,8 @@ function useDigitsThatLandWhole(withTime: boolean) {
 
     // Past the first part: these digits are laid out here, part after part.
     event.preventDefault();
-    const fields: Fields = { ...readValue(input.value) };
+    // The parts before the run are as shown, also once the control's value has gone.
+    const fields: Fields = { ...current.start, ...readValue(input.value) };
     let rest = current.digits;
     for (const part of parts.slice(parts.indexOf(first))) {
       if (!rest) break;
