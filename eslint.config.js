@@ -11,17 +11,29 @@ import globals from 'globals';
 import tseslint from 'typescript-eslint';
 
 const features = ['outings', 'logbook', 'management', 'settings', 'app'];
-const shared = ['model', 'database', 'shell', 'bridge'];
 const folder = (name) => `./web/${name}`;
 
+// The shared layers, each importing only those below it: model and bridge nothing, shell those two, database
+// those three (assets are the page's files, which the bottom bar shows). Anything else in web/ is above a layer.
+const sharedLayers = [
+  { layer: 'model', below: [] },
+  { layer: 'bridge', below: [] },
+  { layer: 'shell', below: ['model', 'bridge', 'assets'] },
+  { layer: 'database', below: ['model', 'shell', 'bridge'] },
+];
+
 // Features sit over the shared layers and never import each other, except that the management page of settings
-// hosts the tabs of management; app composes everything. The shared layers import no feature.
+// hosts the tabs of management; app composes everything.
 const layering = [
-  {
-    target: shared.map(folder),
-    from: features.map(folder),
-    message: 'A shared layer imports no feature; move what both need down into web/model.',
-  },
+  ...sharedLayers.map(({ layer, below }) => ({
+    target: folder(layer),
+    from: './web',
+    except: [layer, ...below].map((name) => `./${name}`),
+    message:
+      below.length === 0
+        ? `web/${layer} imports no other part of the interface; what it needs belongs in it.`
+        : `web/${layer} imports only web/${below.filter((name) => name !== 'assets').join(', web/')}; move what both need down.`,
+  })),
   ...features
     .filter((feature) => feature !== 'app')
     .map((feature) => ({
@@ -86,8 +98,17 @@ export default tseslint.config(
   {
     files: ['web/**/*.{ts,tsx}'],
     plugins: { 'import-x': importX },
-    settings: { 'import-x/resolver-next': [createTypeScriptImportResolver({ project: 'tsconfig.json' })] },
-    rules: { 'import-x/no-restricted-paths': ['error', { zones: layering }] },
+    settings: {
+      'import-x/resolver-next': [createTypeScriptImportResolver({ project: 'tsconfig.json' })],
+      // no-cycle follows imports by parsing each module: TypeScript files need TypeScript's parser.
+      'import-x/extensions': ['.ts', '.tsx', '.js', '.mjs'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
+    },
+    rules: {
+      'import-x/no-restricted-paths': ['error', { zones: layering }],
+      // A cycle runs a module before those it imports are ready; type-only imports are left out.
+      'import-x/no-cycle': 'error',
+    },
   },
   {
     files: ['web/**/*.{ts,tsx}', 'tests/e2e/**/*.ts', 'tests/webkit/**/*.ts', 'bench/**/*.{ts,mjs}'],

@@ -106,6 +106,7 @@ async function closeDialog(dialog: Locator) {
 const available = (page: Page) => page.getByRole('region', { name: 'Bateaux disponibles', exact: true });
 const onWater = (page: Page) => page.getByRole('region', { name: "Bateaux en cours d'utilisation", exact: true });
 
+// One test per view or small group, each with its own time, so a loaded machine lengthens the run without failing it.
 describe('axe-core finds no violation', { timeout: 180_000 }, () => {
   it('on the first-run page', async () => {
     app = await openApp({ now });
@@ -115,7 +116,7 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     expectNoViolations();
   });
 
-  it('on the boathouse page, its dialogs, the check overlay, the coach note and the product menu', async () => {
+  it('on the boathouse page and the coach note', async () => {
     app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
     const { page } = app;
     await available(page)
@@ -127,7 +128,12 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await page.getByText('Gilets obligatoires', { exact: true }).last().waitFor();
     await scan(page, 'coach note alert');
     await page.getByRole('button', { name: 'OK', exact: true }).click();
+    expectNoViolations();
+  });
 
+  it('on the start dialog with its rowers menu and the check overlay', async () => {
+    app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
+    const { page } = app;
     await available(page)
       .getByRole('button', { name: /^Skiff/ })
       .click();
@@ -146,7 +152,12 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await overlay.getByRole('button', { name: 'Corriger les informations' }).click();
     await start.getByRole('button', { name: 'Annuler' }).click();
     await start.waitFor({ state: 'detached' });
+    expectNoViolations();
+  });
 
+  it('on the end dialog with its messages', async () => {
+    app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
+    const { page } = app;
     await onWater(page)
       .getByRole('button', { name: /^Double/ })
       .click();
@@ -156,7 +167,12 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await end.getByLabel('Il y a eu un incident pendant cette sortie').check();
     await scan(page, 'end dialog');
     await closeDialog(end);
+    expectNoViolations();
+  });
 
+  it('on the product menu, the leaving question and the password prompt', async () => {
+    app = await openApp({ now, storage: club({ sessions: envelope({ session: [onTheWater] }) }) });
+    const { page } = app;
     await page.getByRole('button', { name: /Logbook v/ }).click();
     await page.getByRole('dialog').filter({ hasText: 'Zoom' }).waitFor();
     await scan(page, 'product menu');
@@ -196,14 +212,17 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     await scan(page, 'export result');
     expectNoViolations();
   });
+});
 
-  it('on every management tab and its dialogs', async () => {
+describe('axe-core finds no violation in management', { timeout: 180_000 }, () => {
+  /** Opens Gestion under the password on `tabName`, and a helper that opens a dialog, scans it and closes it. */
+  async function openManagement(tabName: string) {
     app = await openApp({ now, storage: club() });
     const { page } = app;
     await page.getByRole('button', { name: 'Gestion' }).click();
     await answerPassword(page);
     const tabs = page.getByRole('navigation', { name: 'Onglets de gestion' });
-    const tab = (name: string) => tabs.getByRole('button', { name, exact: true });
+    await tabs.getByRole('button', { name: tabName, exact: true }).click();
     const openAndScan = async (trigger: Locator, title: string | RegExp, view: string) => {
       await trigger.click();
       const dialog = page.getByRole('dialog', { name: title });
@@ -211,7 +230,11 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
       await scan(page, view);
       await closeDialog(dialog);
     };
+    return { page, openAndScan };
+  }
 
+  it('on the rowers tab and its dialogs', async () => {
+    const { page, openAndScan } = await openManagement('Rameurs');
     await page.getByRole('article', { name: 'Bruno' }).waitFor();
     await scan(page, 'rowers tab');
     await openAndScan(page.getByRole('button', { name: 'Ajouter des rameurs' }), 'Ajouter des rameurs', 'add rowers');
@@ -223,7 +246,13 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     const bruno = page.getByRole('article', { name: 'Bruno' });
     await openAndScan(bruno.getByRole('button', { name: 'Modifier' }), 'Mettre à jour Bruno', 'edit rower');
     await openAndScan(bruno.getByRole('button', { name: /Statistiques/ }), /Bruno/, 'one rower statistics');
-    await page.getByRole('article', { name: 'Bruno' }).getByRole('button', { name: 'Archiver' }).click();
+    expectNoViolations();
+  });
+
+  it('on the rowers tab in bulk edit, its dialog and the archive question', async () => {
+    const { page, openAndScan } = await openManagement('Rameurs');
+    const bruno = page.getByRole('article', { name: 'Bruno' });
+    await bruno.getByRole('button', { name: 'Archiver' }).click();
     await page.getByText('Voulez-vous archiver le rameur', { exact: false }).waitFor();
     await scan(page, 'confirm');
     await page.getByRole('button', { name: 'Cancel', exact: true }).click();
@@ -235,12 +264,18 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
       'Mettre à jour 1 rameurs',
       'bulk edit dialog',
     );
+    expectNoViolations();
+  });
 
-    await tab('Parcours').click();
+  it('on the routes tab', async () => {
+    const { page } = await openManagement('Parcours');
     await page.getByRole('region', { name: 'Vos parcours' }).waitFor();
     await scan(page, 'routes tab');
+    expectNoViolations();
+  });
 
-    await tab('Bateaux').click();
+  it('on the boats tab and its dialogs', async () => {
+    const { page, openAndScan } = await openManagement('Bateaux');
     await page.getByRole('article', { name: 'Skiff' }).waitFor();
     await scan(page, 'boats tab');
     await openAndScan(page.getByRole('button', { name: 'Ajouter des bateaux' }), 'Ajouter des bateaux', 'add boats');
@@ -252,8 +287,11 @@ describe('axe-core finds no violation', { timeout: 180_000 }, () => {
     const skiff = page.getByRole('article', { name: 'Skiff' });
     await openAndScan(skiff.getByRole('button', { name: 'Statistiques du bateau' }), /Skiff/, 'one boat statistics');
     await openAndScan(skiff.getByRole('button', { name: 'Niveau minimal' }), 'Gestion niveau de Skiff', 'boat level');
+    expectNoViolations();
+  });
 
-    await tab('Paramètres divers').click();
+  it('on the general settings tab and its dialogs', async () => {
+    const { page, openAndScan } = await openManagement('Paramètres divers');
     await page.getByRole('region', { name: 'Paramètres divers' }).waitFor();
     await scan(page, 'misc settings tab');
     await openAndScan(

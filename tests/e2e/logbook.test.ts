@@ -96,6 +96,19 @@ describe('logbook page', () => {
     expect(queryMainDb(dataDir, 'SELECT count(*) AS n FROM session')).toEqual([{ n: 29 }]);
   });
 
+  // Chromium's own control moves on by itself: the digits land whole there too, untouched by the page.
+  it('takes a date typed as digits whole into "Depuis le"', async () => {
+    app = await openApp({ storage, now, timezoneId: 'Europe/Paris' });
+    const { page } = app;
+    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    await page.getByRole('button', { name: 'Exporter' }).click();
+    await answerPassword(page);
+    const from = page.getByRole('dialog', { name: "Exporter l'historique des sorties" }).getByLabel('Depuis le');
+    await from.focus();
+    await page.keyboard.type('01012024');
+    expect(await from.inputValue()).toBe('2024-01-01');
+  });
+
   it('exports a range to CSV and ODS in the Downloads folder', async () => {
     const page = await openLogbookWithSessions();
     const downloads = hostPaths(app!.host.dataDir).downloads;

@@ -19,6 +19,7 @@ const boats = [
   { id: 'boat-long', name: longBoat, isInMaintenance: false, type: 'FOUR_ROWERS_COXED' },
   { id: 'boat-short', name: shortBoat, isInMaintenance: false, type: 'ONE_ROWER_COXLESS' },
   { id: 'boat-out', name: `${longBoat} bis`, isInMaintenance: false, type: 'TWO_ROWERS_COXLESS' },
+  { id: 'boat-quattro', name: 'Quattro', isInMaintenance: false, type: 'FOUR_ROWERS_COXLESS' },
 ];
 const rowers = [
   { id: 'rower-long', name: longRower, category: 'Senior', type: 'competitor' },
@@ -43,6 +44,16 @@ const storage = (zoom: string) => ({
         startDateTime: '2024-03-17T07:00:00.000Z',
         estimatedEndDateTime: '2024-03-17T08:30:00.000Z',
         comment: longWord,
+        endDateTime: null,
+      },
+      {
+        id: 'session-quattro',
+        rowers: [{ id: 'rower-long', name: longRower }],
+        route: routes[0],
+        boat: { id: 'boat-quattro', name: 'Quattro' },
+        startDateTime: '2024-03-17T07:00:00.000Z',
+        estimatedEndDateTime: '2024-03-17T08:30:00.000Z',
+        comment: '',
         endDateTime: null,
       },
     ],
@@ -130,6 +141,15 @@ describe.each(sizes)('long texts at $name', { timeout: 120_000 }, ({ viewport, z
       `Attention : ${longWord}`,
     );
 
+    // A short name stays on one line; the long route beside it wraps instead.
+    const quattro = onWater.getByRole('button', { name: /^Quattro/ }).getByText('Quattro', { exact: true });
+    const lines = await quattro.evaluate((el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return range.getClientRects().length;
+    });
+    expect(lines).toBe(1);
+
     await available.getByRole('button', { name: longBoat }).click();
     const dialog = page.getByRole('dialog', { name: 'Commencer une sortie' });
     await dialog.getByLabel('Parcours').waitFor();
@@ -200,5 +220,63 @@ describe.each(sizes)('long texts at $name', { timeout: 120_000 }, ({ viewport, z
       }
       expect(await pageWiderThanWindow(page)).toBe(false);
     }
+  });
+});
+
+const boxOf = (locator: Locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
+const overlaps = (a: DOMRect, b: DOMRect) =>
+  a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+describe('what a member sees while dialogs and toasts come and go', { timeout: 120_000 }, () => {
+  it('keeps the start dialog its size while it leaves', async () => {
+    app = await openApp({ now, viewport: { width: 1024, height: 600 }, storage: storage('16px') });
+    const { page } = app;
+    await page
+      .getByRole('region', { name: 'Bateaux disponibles', exact: true })
+      .getByRole('button', { name: shortBoat })
+      .click();
+    const dialog = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    await dialog.getByLabel('Rameurs').waitFor();
+    // Its laid-out height, which the scale of its animations leaves alone.
+    const height = (dialog: Locator) => dialog.evaluate((el) => (el as HTMLElement).offsetHeight);
+    const open = await height(dialog);
+    // The exit animation, a hundred times slower, is caught while it runs.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Animation.enable');
+    await cdp.send('Animation.setPlaybackRate', { playbackRate: 0.01 });
+    await dialog.getByRole('button', { name: 'Annuler' }).click();
+    const leaving = page.locator('[role="dialog"][data-state="closed"]');
+    await leaving.waitFor();
+    expect(await height(leaving)).toBe(open);
+    await cdp.send('Animation.setPlaybackRate', { playbackRate: 1 });
+    await leaving.waitFor({ state: 'detached' });
+  });
+
+  it('shows a toast beside the buttons of a dialog at 800×600, never over them', async () => {
+    app = await openApp({ now, viewport: { width: 800, height: 600 }, storage: storage('16px') });
+    const { page } = app;
+    const onWater = page.getByRole('region', { name: "Bateaux en cours d'utilisation", exact: true });
+    await onWater.getByRole('button', { name: /^Quattro/ }).click();
+    const end = page.getByRole('dialog', { name: 'Terminer une sortie' });
+    await end.getByRole('button', { name: 'Maintenant !' }).click();
+    await end.getByRole('button', { name: 'Terminer la sortie' }).click();
+    const toast = page.locator('[data-sonner-toast]', { hasText: 'La fin de la sortie a bien été enregistrée' });
+    // Under the pointer the toast stays; the next dialog is opened from the keyboard.
+    await toast.hover();
+    await end.waitFor({ state: 'detached' });
+    const quattro = page.getByRole('region', { name: 'Bateaux disponibles', exact: true }).getByRole('button', {
+      name: /^Quattro/,
+    });
+    await quattro.focus();
+    await page.keyboard.press('Enter');
+    const start = page.getByRole('dialog', { name: 'Commencer une sortie' });
+    await start.getByLabel('Rameurs').waitFor();
+    await start.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await toast.waitFor();
+    const toastBox = await boxOf(toast);
+    for (const name of ['Annuler', 'Commencer la sortie']) {
+      expect(overlaps(toastBox, await boxOf(start.getByRole('button', { name, exact: true }))), name).toBe(false);
+    }
+    expect((await boxOf(start)).bottom).toBeLessThanOrEqual(toastBox.top);
   });
 });

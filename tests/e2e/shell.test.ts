@@ -49,8 +49,12 @@ async function openProductMenu(a: AppUnderTest) {
 async function answerAdminPrompt(a: AppUnderTest, text: string) {
   const prompt = a.page.getByRole('dialog', { name: 'Mot de passe admin' });
   await prompt.waitFor();
-  // Give any closing dialog time to hand its focus back: the prompt must keep it.
-  await a.page.waitForTimeout(400);
+  // A closing dialog hands its focus back as it leaves the page: once none is left, the prompt must hold it.
+  await a.page.waitForFunction(
+    () => !document.querySelector('[role="dialog"][data-state="closed"], [role="alertdialog"][data-state="closed"]'),
+    undefined,
+    { timeout: 10_000 },
+  );
   expect(await a.page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('password');
   await a.page.keyboard.type(text);
   await a.page.keyboard.press('Enter');

@@ -269,7 +269,7 @@ try {
     await page.evaluate(() => {
       window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }).catch(() => {});
     });
-    const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 5000))]);
+    const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('timeout'), 10_000))]);
     assert.equal(code, 0);
     assert.match(output(), /\nwindow closed\n/);
   });

@@ -12,13 +12,12 @@ import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-
 
 const sessionsPanel = role('region', 'Historique des sorties');
 
-async function sessionRows(app: WebKitApp) {
-  return app.findAll(role('listitem'), await app.get(sessionsPanel));
-}
-
+/** The rows' texts, read in one step: the list can be drawn again between a look-up and a read. */
 async function rowTexts(app: WebKitApp) {
-  const rows = await sessionRows(app);
-  return Promise.all(rows.map(async (row) => (await app.textOf(row)).replace(/\s+/g, ' ')));
+  return app.browser.execute<string[]>(
+    'return [...arguments[0].querySelectorAll("li")].map((row) => row.textContent.replace(/\\s+/g, " "));',
+    await app.get(sessionsPanel),
+  );
 }
 
 /** Opens the logbook (which migrates main.db), writes `sql` into it outside the app, or else the 30 sessions, and
@@ -51,8 +50,9 @@ describe('logbook page in WebKitGTK', () => {
   it('pages through the sessions newest first, with dates in the French form', () =>
     withWebKitApp({ storage }, async (app) => {
       await openLogbookWithSessions(app);
+      // The count and the rows are two queries, which may come in either order.
+      await expect.poll(async () => (await rowTexts(app)).length).toBe(24);
       let rows = await rowTexts(app);
-      expect(rows).toHaveLength(24);
       expect(rows[0]).toContain('30/03/2024');
       expect(rows[0]).toContain('09:00 - 10:30');
       expect(rows[0]).toContain('01h30');
@@ -62,8 +62,8 @@ describe('logbook page in WebKitGTK', () => {
 
       await app.click(role('button', 'Page suivante'));
       await app.get(text('Page 2 sur 2', { exact: true }), await app.get(sessionsPanel));
+      await expect.poll(async () => (await rowTexts(app)).length).toBe(6);
       rows = await rowTexts(app);
-      expect(rows).toHaveLength(6);
       expect(rows[5]).toContain('01/03/2024');
       expect(await app.browser.enabled(await app.get(role('button', 'Page suivante')))).toBe(false);
       const incidents = await app.get(role('region', 'Historique des incidents'));
@@ -103,14 +103,20 @@ describe('logbook page in WebKitGTK', () => {
         expect(lines[2]).toContain(',"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,');
         expect(lines[2]).toContain('2024-03-03T09:00');
 
-        // The other writers, in the same engine: each file lands beside the first and reads back.
+        // The other writers, in the same engine: each file lands beside the first and reads back. Each is
+        // named after the minute of its own export, which the overlay shows: the minute may turn between two.
+        const written: Record<string, string> = {};
         for (const type of ['ods', 'xlsx', 'json'] as const) {
           await app.click(role('button', 'Créer un nouveau export'), dialog);
           await app.selectOption(label('Type de fichier'), type, dialog);
           await app.click(role('button', 'Exporter'), dialog);
-          await app.get(text('Export réalisé avec succès'), dialog, 20_000);
+          const shown = await app.textOf(await app.get(text(`.${type}" a été téléchargé`), dialog, 20_000));
+          const [, name] = /"(Vantrel_sessions_[\d-]+\.\w+)"/.exec(shown) ?? [];
+          expect(name, shown).toMatch(new RegExp(`\\.${type}$`));
+          written[type] = name;
         }
-        const byType = (ext: string) => readFileSync(join(downloads, files[0].replace(/\.csv$/, `.${ext}`)));
+        expect(readdirSync(downloads).sort()).toEqual([files[0], ...Object.values(written)].sort());
+        const byType = (ext: string) => readFileSync(join(downloads, written[ext]));
         const ods = unzipSync(new Uint8Array(byType('ods')));
         expect(strFromU8(ods.mimetype)).toBe('application/vnd.oasis.opendocument.spreadsheet');
         expect(strFromU8(ods['content.xml']).match(/<table:table-row>/g)).toHaveLength(4);
@@ -162,6 +168,7 @@ describe('logbook page in WebKitGTK', () => {
           "INSERT INTO session (id, boat_id, start_date_time, end_date_time) VALUES ('good', 'b1', '2024-03-02T09:00', '2024-03-02T10:30');",
       );
       await app.get(text('Page 1 sur 1', { exact: true }), await app.get(sessionsPanel));
+      await expect.poll(async () => (await rowTexts(app)).length).toBe(2);
       const rows = await rowTexts(app);
       expect(rows).toHaveLength(2);
       const unknown = rows.find((row) => row.includes('Date inconnue'));

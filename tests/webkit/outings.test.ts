@@ -4,7 +4,7 @@ import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { envelope, queryMainDb } from '../e2e/harness';
 import { localMinute, minutesBetween } from './clock';
-import { waitUntil, type ElementRef } from './webdriver';
+import { Keys, waitUntil, type ElementRef } from './webdriver';
 import { css, label, role, text, withWebKitApp, type WebKitApp } from './webkit-app';
 
 const rowers = [
@@ -226,4 +226,96 @@ describe('outings in WebKitGTK', () => {
         expect(await landsOn(await app.get(role('button', 'Commencer la sortie'), overlay))).toBe('itself');
       },
     ));
+
+  it('draws a short boat name whole beside a long route at 1024×600, and keeps the start dialog its size as it leaves', () => {
+    const longRoute = 'Boucle des trois ponts par le bras mort et retour par le canal de décharge';
+    const quattro = { id: 'boat-quattro', name: 'Quattro', isInMaintenance: false, type: 'FOUR_ROWERS_COXLESS' };
+    const onTheWater = {
+      id: 'session-quattro',
+      rowers: [{ id: 'rower-alice', name: 'Alice' }],
+      route: { id: 'route-long', name: longRoute },
+      boat: { id: quattro.id, name: quattro.name },
+      startDateTime: '2024-03-17T07:00:00.000Z',
+      estimatedEndDateTime: '2024-03-17T08:30:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    const club = {
+      club: { password: clubDigest },
+      boats: [...boats, quattro],
+      routes: [...routes, onTheWater.route],
+      rowers,
+    };
+    const longStorage = {
+      ...storage,
+      clubOverview: envelope({ clubOverview: club, coachNote: '' }),
+      sessions: envelope({ session: [onTheWater] }),
+    };
+    return withWebKitApp({ storage: longStorage, windowSize: { width: 1024, height: 600 } }, async (app) => {
+      const row = await app.get(role('button', /^Quattro/), await app.get(onWater));
+      const lines = await app.browser.execute<number>(
+        `const name = [...arguments[0].querySelectorAll('span')].find((el) => el.textContent === 'Quattro');
+         const range = document.createRange();
+         range.selectNodeContents(name);
+         return range.getClientRects().length;`,
+        row,
+      );
+      expect(lines).toBe(1);
+
+      const start = await openStartDialog(app, 'Skiff');
+      await app.get(label('Rameurs', { exact: true }), start);
+      // Pressed from the page, the dialog is caught in the same turn, as its exit animation begins.
+      const [open, leaving] = await app.browser.execute<[number, number]>(
+        `const dialog = arguments[0];
+         const open = dialog.offsetHeight;
+         [...dialog.querySelectorAll('button')].find((b) => b.textContent === 'Annuler').click();
+         return [open, dialog.offsetHeight];`,
+        start,
+      );
+      expect(leaving).toBe(open);
+      await app.waitForGone(role('dialog', 'Commencer une sortie'));
+    });
+  });
+
+  it("shows the toast of an ended session beside the next dialog's buttons at 800×600, never over them", () => {
+    const onTheWater = {
+      id: 'session-out',
+      rowers: [{ id: 'rower-bob', name: 'Bob' }],
+      route: null,
+      boat: { id: 'boat-double', name: 'Double' },
+      startDateTime: '2024-03-17T07:00:00.000Z',
+      comment: '',
+      endDateTime: null,
+    };
+    const withSession = { ...storage, sessions: envelope({ session: [onTheWater] }) };
+    return withWebKitApp({ storage: withSession, windowSize: { width: 800, height: 600 } }, async (app) => {
+      await app.click(role('button', /^Double/), await app.get(onWater));
+      const end = await app.get(role('dialog', 'Terminer une sortie'));
+      await app.click(role('button', 'Maintenant !'), end);
+      await app.click(role('button', 'Terminer la sortie'), end);
+      const toast = await app.get(css('[data-sonner-toast]', 'La fin de la sortie a bien été enregistrée'));
+      // Under the pointer the toast stays; the next dialog is opened from the keyboard.
+      await app.browser.call('POST', '/actions', {
+        actions: [{ type: 'pointer', id: 'mouse', actions: [{ type: 'pointerMove', origin: toast, x: 0, y: 0 }] }],
+      });
+      await app.waitForGone(role('dialog', 'Terminer une sortie'));
+      const skiff = await app.get(role('button', /^Skiff/), await app.get(available));
+      await app.browser.execute('arguments[0].focus();', skiff);
+      await app.browser.pressKeys([Keys.enter]);
+      const start = await app.get(role('dialog', 'Commencer une sortie'));
+      await app.get(label('Rameurs', { exact: true }), start);
+      const covered = await app.browser.execute<string[]>(
+        `const [toast, dialog] = arguments;
+         dialog.scrollTo(0, dialog.scrollHeight);
+         const t = toast.getBoundingClientRect();
+         const over = (b) => b.left < t.right && t.left < b.right && b.top < t.bottom && t.top < b.bottom;
+         return [...dialog.querySelectorAll('button')].filter((b) => over(b.getBoundingClientRect()))
+           .map((b) => b.textContent);`,
+        toast,
+        start,
+      );
+      expect(covered).toEqual([]);
+      expect(await app.count(css('[data-sonner-toast]', 'La fin de la sortie a bien été enregistrée'))).toBe(1);
+    });
+  });
 });

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { useForm, type Control } from 'react-hook-form';
 import { zodResolver } from '@hookform/resolvers/zod';
 import { Button } from '@/shell/ui/button';
+import { DateInput } from '@/shell/ui/date-input';
 import { describedField, FieldError, FormField, Label } from '@/shell/ui/form';
 import { ExportSuccessOverlay } from './export-success-overlay';
 import { defaultExportValues, sessionExportSchema, type SessionExportValues } from './session-export-schema';
@@ -33,7 +34,7 @@ function DateField({
         <div className="flex-1">
           <Label>
             {label}
-            <input
+            <DateInput
               type="date"
               id={name}
               className="input mt-1 w-full"

@@ -113,7 +113,8 @@ export function InSessionBoatRow({
         onClick={() => onClick(boat)}
       >
         <span className="flex w-full flex-row items-baseline justify-between gap-2">
-          <span className="min-w-0 break-words font-mono">{boat.name}</span>
+          {/* No narrower than its longest word (or the row): the text beside it wraps first. */}
+          <span className="max-w-full break-words font-mono">{boat.name}</span>
           <span className="min-w-0 break-words text-right text-xs text-gray-500">
             {route && `Direction "${route.name}"`}
             {route && end && ' - '}

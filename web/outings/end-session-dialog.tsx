@@ -13,6 +13,7 @@ import { toast } from '@/shell/toast';
 import { Button } from '@/shell/ui/button';
 import { ControlledDialog } from '@/shell/ui/dialog';
 import { describedField, FieldError, Form, FormField, Label } from '@/shell/ui/form';
+import { DateInput } from '@/shell/ui/date-input';
 import { CommentField } from './start-session-fields';
 import type { EndSessionCode } from './end-session-use-case';
 import { useEndSession } from './use-end-session';
@@ -91,7 +92,7 @@ export function EndSessionForm({ session, afterSubmit, afterCancel }: EndSession
             <div className="flex flex-col gap-1">
               <Label htmlFor="endDateTime">Date et heure de la fin</Label>
               <div className="flex flex-row items-stretch gap-2">
-                <input
+                <DateInput
                   ref={field.ref}
                   id="endDateTime"
                   name="endDateTime"

@@ -31,7 +31,7 @@ export function StartSessionAlertOverlay({
       >
         {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
           height less its two 1px borders). */}
-        <div className="sticky top-0 flex h-full max-h-[calc(100vh-4rem-2px)] flex-col items-center justify-center gap-6">
+        <div className="sticky top-0 flex h-full max-h-[calc(var(--dialog-max-height)-2px)] flex-col items-center justify-center gap-6">
           <CircleAlert aria-hidden="true" className="h-12 w-12 text-error-600" />
           <div id={reasonId} className="max-w-sm text-center">
             {TextContent}

@@ -1,6 +1,6 @@
 // The start-session dialog for the boat clicked on the boathouse page.
 // Its body is built afresh at each opening: the club's lists and the defaults, the start at this minute.
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { boatLevelConfigStore } from '@/model/boat-level-config-store';
 import { normalizeBoat } from '@/model/boat-types';
@@ -61,6 +61,9 @@ interface StartSessionDialogProps {
 }
 
 export function StartSessionDialog({ isOpen, setIsOpen, defaultBoat }: StartSessionDialogProps) {
+  // The page forgets the boat as the dialog closes; the form stays drawn while the panel leaves.
+  const [shownBoat, setShownBoat] = useState(defaultBoat);
+  if (defaultBoat && defaultBoat !== shownBoat) setShownBoat(defaultBoat);
   return (
     <ControlledDialog
       open={isOpen}
@@ -70,7 +73,7 @@ export function StartSessionDialog({ isOpen, setIsOpen, defaultBoat }: StartSess
       modal
       title="Commencer une sortie"
     >
-      {defaultBoat && <StartSessionFormContainer closeAction={() => setIsOpen(false)} defaultBoat={defaultBoat} />}
+      {shownBoat && <StartSessionFormContainer closeAction={() => setIsOpen(false)} defaultBoat={shownBoat} />}
     </ControlledDialog>
   );
 }

@@ -10,6 +10,7 @@ import { normalizeSearchText } from '@/model/search';
 import { BoatType, type Route, type Rower, type RowerCategory, type RowerType } from '@/model/types';
 import { describedField, FieldError, FormLabel, Label } from '@/shell/ui/form';
 import { ThemedSelect } from '@/shell/ui/themed-select';
+import { DateInput } from '@/shell/ui/date-input';
 
 /** A boat as the start form handles it: reduced, with its minimal levels. */
 export interface StartSessionBoat {
@@ -251,7 +252,7 @@ export function StartDateTimeField({
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1">
       <FormLabel htmlFor="startDateTime">Date et heure du début</FormLabel>
-      <input
+      <DateInput
         ref={fieldRef}
         id="startDateTime"
         name="startDateTime"

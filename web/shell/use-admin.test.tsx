@@ -10,6 +10,7 @@ import {
   setStoredPassword,
 } from './test-support';
 import { installFakeHost, type InstalledFakeHost } from '@/bridge/testing/fake-host';
+import { toast } from './toast';
 
 afterEach(() => {
   act(() => useClubOverviewStore.getState().reset());
@@ -82,7 +83,9 @@ describe('askForAdminAccess', () => {
     const access = askForAdminAccess();
     await answerPrompt(null);
     await expect(access).resolves.toBe(false);
-    await new Promise((r) => setTimeout(r, 50));
+    // Toasts are drawn in the order they were asked for: once a later one shows, an earlier one would too.
+    toast.success('repère');
+    await screen.findByText('repère');
     expect(screen.queryByText('Mot de passe incorrect')).toBeNull();
   });
 

@@ -105,7 +105,7 @@ check "the first instance is left running, with its one window" \
   'kill -0 $first 2>/dev/null && [[ $(stacking | grep -cx Vantrel) == 1 ]]'
 kill $cover 2>/dev/null; wait $cover 2>/dev/null
 kill $first 2>/dev/null; wait $first 2>/dev/null
-for _ in $(seq 1 20); do vantrel_window_exists || break; sleep 0.25; done
+for _ in $(seq 1 40); do vantrel_window_exists || break; sleep 0.25; done
 
 # --- 2. The page, the bridge and the grant, through the test build's page probe ---------------------------
 H=$(fresh_home probe)

@@ -45,13 +45,13 @@ describe('DialogContent in a modal Dialog', () => {
   it('lets a caller\u2019s maximum width replace the panel\u2019s own', () => {
     renderModal({ className: 'max-w-[36rem]' });
     const panel = screen.getByRole('dialog');
-    expect(panel).toHaveClass('max-w-[36rem]', 'w-[48rem]', 'max-h-[calc(100vh-4rem)]', 'overflow-y-auto');
+    expect(panel).toHaveClass('max-w-[36rem]', 'w-[48rem]', 'dialog-frame', 'overflow-y-auto');
     expect(panel).not.toHaveClass('max-w-[calc(100vw-4rem)]');
   });
 
   it('without such a class keeps the window limits', () => {
     renderModal();
-    expect(screen.getByRole('dialog')).toHaveClass('max-w-[calc(100vw-4rem)]', 'position-centered', 'dialog-animation');
+    expect(screen.getByRole('dialog')).toHaveClass('max-w-[calc(100vw-4rem)]', 'dialog-frame', 'dialog-animation');
   });
 });
 

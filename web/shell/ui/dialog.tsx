@@ -147,7 +147,7 @@ export function DialogContent({
         }}
         {...(subtitle === undefined ? { 'aria-describedby': undefined } : {})}
         className={mergeClassNames(
-          'position-centered dialog-animation fixed z-50 w-[48rem] max-w-[calc(100vw-4rem)] max-h-[calc(100vh-4rem)]',
+          'dialog-frame dialog-animation fixed z-50 w-[48rem] max-w-[calc(100vw-4rem)]',
           'overflow-y-auto overflow-x-hidden border bg-white opacity-100 shadow-lg outline-none sm:rounded-lg',
           className,
         )}
