@@ -16,7 +16,7 @@ fi
 DATA_ID=com.vantrel-app.app  # the data folders' name
 ID=com.vantrel_app.app       # the menu entry's id, its icons' and metainfo's
 VERSION=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["version"])' "$ROOT/config/app.json")
-CLUB_USER=vantrel-club-test
+CLUB_USER=vantrel-club-$$  # of this run alone, so two runs on one machine never share it
 WORK=$(mktemp -d)
 chmod 755 "$WORK"  # apt reads the package from here as its own user
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$WORK"; [[ $(id -u) != 0 ]] || userdel -r "$CLUB_USER" 2>/dev/null' EXIT
