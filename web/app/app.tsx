@@ -5,29 +5,32 @@ import type { ReactNode } from 'react';
 import { matchEnum } from '@/model/match-enum';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
-import { MenuBar } from '@/shell/bottom-bar';
 import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
 import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
 import { ErrorBoundary } from '@/shell/error-boundary';
-import { OnboardingPage } from './first-run-page';
+import { lazyPart } from '@/shell/lazy-part';
 import { lazyPage } from './lazy-page';
 
-// The pages' code loads apart: a start on the first-run page needs none of it.
+// The pages' code loads apart, the first-run page's and the bottom bar's too: a start loads only what it shows.
+const OnboardingPage = lazyPage(() => import('./first-run-page').then((module) => module.OnboardingPage));
 const BoathousePage = lazyPage(() => import('@/outings/boathouse-page').then((module) => module.BoathousePage));
 const LogbookPage = lazyPage(() => import('@/logbook/logbook-page').then((module) => module.LogbookPage));
 const ParametersPage = lazyPage(() => import('@/settings/management-page').then((module) => module.ParametersPage));
+const MenuBar = lazyPart(() => import('@/shell/bottom-bar').then((module) => module.MenuBar));
 
-/** Loads the code of one page, or of all three: the root draws a loaded page within its first render. */
-export function preloadPage(page: PageKey): Promise<void> {
-  return matchEnum(page, {
+/** Loads the code of one page and the bottom bar: the root draws them within its first render. */
+export async function preloadPage(page: PageKey): Promise<void> {
+  const loaded = matchEnum(page, {
     boathouse: () => BoathousePage.preload(),
     logbook: () => LogbookPage.preload(),
     parameters: () => ParametersPage.preload(),
   });
+  await Promise.all([loaded, MenuBar.preload()]);
 }
+export const preloadFirstRun = () => OnboardingPage.preload();
 export async function preloadPages(): Promise<void> {
-  await Promise.all([BoathousePage.preload(), LogbookPage.preload(), ParametersPage.preload()]);
+  await Promise.all([preloadFirstRun(), preloadPage('boathouse'), preloadPage('logbook'), preloadPage('parameters')]);
 }
 
 export function AppLayout({ children }: { children: ReactNode }) {
