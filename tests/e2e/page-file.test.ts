@@ -142,6 +142,8 @@ describe('style sheet', () => {
     );
     expect(await computed('#dashed', 'animation-name')).toBe('barberpole');
     expect(await computed('#dashed', 'animation-duration')).toBe('5s');
+    // In steps: between two the page has nothing to paint.
+    expect(await computed('#dashed', 'animation-timing-function')).toBe('steps(50)');
   });
 
   it('whitens the middle of the wave pattern with a radial gradient', async () => {
