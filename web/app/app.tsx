@@ -10,10 +10,12 @@ import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
 import { ErrorBoundary } from '@/shell/error-boundary';
 import { lazyPart } from '@/shell/lazy-part';
+import { OnboardingPage } from './first-run-page';
 import { lazyPage } from './lazy-page';
 
-// The pages' code loads apart, the first-run page's and the bottom bar's too: a start loads only what it shows.
-const OnboardingPage = lazyPage(() => import('./first-run-page').then((module) => module.OnboardingPage));
+// The pages' code loads apart, the bottom bar's too: a start on the first-run page needs none of it, and a later
+// start loads only the page it shows. The first-run page stays in the main script: loaded apart, its code would be
+// fetched only once the main script had run, which cost the first paint more than its parsing.
 const BoathousePage = lazyPage(() => import('@/outings/boathouse-page').then((module) => module.BoathousePage));
 const LogbookPage = lazyPage(() => import('@/logbook/logbook-page').then((module) => module.LogbookPage));
 const ParametersPage = lazyPage(() => import('@/settings/management-page').then((module) => module.ParametersPage));
@@ -28,9 +30,8 @@ export async function preloadPage(page: PageKey): Promise<void> {
   });
   await Promise.all([loaded, MenuBar.preload()]);
 }
-export const preloadFirstRun = () => OnboardingPage.preload();
 export async function preloadPages(): Promise<void> {
-  await Promise.all([preloadFirstRun(), preloadPage('boathouse'), preloadPage('logbook'), preloadPage('parameters')]);
+  await Promise.all([preloadPage('boathouse'), preloadPage('logbook'), preloadPage('parameters')]);
 }
 
 export function AppLayout({ children }: { children: ReactNode }) {
