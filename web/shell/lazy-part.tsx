@@ -65,9 +65,15 @@ export function afterNextPaint(work: () => void): void {
   else requestAnimationFrame(() => setTimeout(work, 0));
 }
 
+// Long enough for the page's first frames to be drawn before the parts' code is parsed, shorter than a reader's
+// first click.
+const preloadDelayMs = 200;
+
 /** Loads parts' code once the page has painted, so that their first use shows no wait; failures wait for that use. */
 export function preloadAfterPaint(...parts: { preload: () => Promise<void> }[]): void {
-  afterNextPaint(() => {
-    for (const part of parts) part.preload().catch(() => {});
-  });
+  afterNextPaint(() =>
+    setTimeout(() => {
+      for (const part of parts) part.preload().catch(() => {});
+    }, preloadDelayMs),
+  );
 }
