@@ -6,6 +6,7 @@
 // BENCH_BEFORE=DIR also runs the vantrel-probe and vantrel of an older build in DIR in the same rounds, so a
 // change is read against the build before it on the same machine at the same moment. BENCH_FLOOR_HOPS=1,3 adds,
 // to the round trips, the floor answering its commands after that many thread hops (FLOOR_ANSWER=hopN).
+// BENCH_FIRST_PAGE=boathouse starts our windows on an onboarded club's Boathouse instead of the first-run page.
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -52,11 +53,29 @@ const sides = Object.keys(programs);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 
+// BENCH_FIRST_PAGE=boathouse: our windows start as an onboarded club does, on its Boathouse (a first start on the
+// same folders stores the club and the flag, and closes); by default they start on the first-run page.
+const boathouseStart = process.env.BENCH_FIRST_PAGE === 'boathouse';
+const onboardedClub = `
+  const names = (prefix, n) => Array.from({ length: n }, (_, i) => ({ id: prefix + '-' + i, name: prefix + ' ' + i }));
+  const clubOverview = { club: { password: '${'0'.repeat(64)}' }, boats: names('boat', 38), routes: names('route', 3), rowers: names('rower', 100) };
+  localStorage.setItem('clubOverview', JSON.stringify({ state: { clubOverview, coachNote: '' }, version: 0 }));
+  localStorage.setItem('onboarding-storage', JSON.stringify({ state: { isOnboarded: true }, version: 0 }));
+  setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 300);
+  return true;
+`;
+
 /** Starts `exe` with one of the probes below; answers the probe's JSON and the time the process was started. */
-function runProbe(exe, probeVar, file, extraEnv = {}) {
+async function runProbe(exe, probeVar, file, extraEnv = {}) {
   const { env, done } = freshFolders('vantrel-bench-desktop-', extraEnv);
   const source = readFileSync(probe('common.js'), 'utf8') + readFileSync(probe(file), 'utf8');
-  return runWindowProbe(exe, env, source, { probeVar, timeoutMs: 180_000 }).finally(done);
+  try {
+    if (boathouseStart && probeVar === 'VANTREL_TEST_PROBE')
+      await runWindowProbe(exe, env, onboardedClub, { probeVar, timeoutMs: 180_000 });
+    return await runWindowProbe(exe, env, source, { probeVar, timeoutMs: 180_000 });
+  } finally {
+    await done();
+  }
 }
 
 function descendants(pid) {
@@ -90,8 +109,9 @@ const comm = (pid) => {
 };
 
 /** PSS of the process and all below it once idle on its first page: the median of 3 samples, with a breakdown. */
-async function idleMemory(exe, extraEnv = {}) {
+async function idleMemory(exe, extraEnv = {}, seedWith = undefined) {
   const { env, done } = freshFolders('vantrel-bench-desktop-', extraEnv);
+  if (seedWith) await runWindowProbe(seedWith, env, onboardedClub, { timeoutMs: 180_000 });
   const child = spawn(exe, [], { env, stdio: 'ignore' });
   await sleep(IDLE_MS);
   const samples = [];
@@ -132,7 +152,8 @@ for (let round = 0; round < rounds; round++) {
       results[w].resources = result.resources;
     }
     if (has('memory')) {
-      const memory = await idleMemory(p.idleExe ?? p.exe, p.env);
+      const seed = boathouseStart && p.probeVar === 'VANTREL_TEST_PROBE' ? p.exe : undefined;
+      const memory = await idleMemory(p.idleExe ?? p.exe, p.env, seed);
       push(w, 'memory', memory.total);
       results[w].parts = memory.parts;
     }
@@ -150,7 +171,9 @@ const row = (label, unit, f, v, ratio = v / f) =>
 const lines = [
   `load average ${loadavg()
     .map((l) => l.toFixed(1))
-    .join(' ')}; ${rounds} rounds, medians` +
+    .join(
+      ' ',
+    )}; ${rounds} rounds, medians; our first page: ${boathouseStart ? 'the Boathouse' : 'the first-run page'}` +
     (process.env.BENCH_LIKE_FOR_LIKE ? '; the floor paints on the CPU too' : ''),
   '',
   '| figure | floor | Vantrel | ratio |',

@@ -91,6 +91,17 @@ describe('page file', () => {
     expect(html).toContain('<html lang="fr">');
   });
 
+  it("runs one script to show the first-run page: the query builder, the forms' rules and the dialogs wait", async () => {
+    await page.getByRole('button', { name: /Valider les informations/ }).waitFor();
+    const scripts = requested.filter((url) => url.endsWith('.js')).map((url) => url.replace(/^.*\//, ''));
+    expect(scripts).toEqual([expect.stringMatching(/^index-[\w-]+\.js$/)]);
+    // The form's first use brings its rules and the logbook's code.
+    const rules = page.waitForRequest(/\/onboarding-form-schema-[\w-]+\.js$/);
+    const logbook = page.waitForRequest(/\/demo-logbook-[\w-]+\.js$/);
+    await page.getByLabel('Mot de passe').focus();
+    await Promise.all([rules, logbook]);
+  });
+
   it('fetches nothing from another origin', () => {
     expect(requested.length).toBeGreaterThan(0);
     expect(requested.filter((url) => !url.startsWith(origin))).toEqual([]);
@@ -142,6 +153,8 @@ describe('style sheet', () => {
     );
     expect(await computed('#dashed', 'animation-name')).toBe('barberpole');
     expect(await computed('#dashed', 'animation-duration')).toBe('5s');
+    // In steps: between two the page has nothing to paint.
+    expect(await computed('#dashed', 'animation-timing-function')).toBe('steps(50)');
   });
 
   it('whitens the middle of the wave pattern with a radial gradient', async () => {

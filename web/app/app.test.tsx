@@ -118,7 +118,7 @@ describe('App', () => {
     await userEvent.type(screen.getByLabelText('Bateaux'), 'Swift');
     await userEvent.type(screen.getByLabelText('Rameurs'), 'Ann');
     await userEvent.click(screen.getByRole('button', { name: /Valider les informations/ }));
-    expect(pageShown()).toBe('page boathouse');
+    await waitFor(() => expect(pageShown()).toBe('page boathouse'));
     await ctrlZ();
     await answerPrompt('old');
     expect(await screen.findByText('Mot de passe incorrect')).toBeInTheDocument();

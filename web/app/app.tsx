@@ -5,29 +5,33 @@ import type { ReactNode } from 'react';
 import { matchEnum } from '@/model/match-enum';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { useOnboardingStore } from '@/model/onboarding-store';
-import { MenuBar } from '@/shell/bottom-bar';
 import { useNavigationStore, type PageKey } from '@/shell/navigation-store';
 import { hasAdminPassword, useAdmin } from '@/shell/use-admin';
 import { useCtrlZShortcut } from '@/shell/use-ctrl-z-shortcut';
 import { ErrorBoundary } from '@/shell/error-boundary';
+import { lazyPart } from '@/shell/lazy-part';
 import { OnboardingPage } from './first-run-page';
 import { lazyPage } from './lazy-page';
 
-// The pages' code loads apart: a start on the first-run page needs none of it.
+// The pages' code loads apart, the bottom bar's too: a start on the first-run page needs none of it, and a later
+// start loads only the page it shows. The first-run page stays in the main script: loaded apart, its code would be
+// fetched only once the main script had run, which cost the first paint more than its parsing.
 const BoathousePage = lazyPage(() => import('@/outings/boathouse-page').then((module) => module.BoathousePage));
 const LogbookPage = lazyPage(() => import('@/logbook/logbook-page').then((module) => module.LogbookPage));
 const ParametersPage = lazyPage(() => import('@/settings/management-page').then((module) => module.ParametersPage));
+const MenuBar = lazyPart(() => import('@/shell/bottom-bar').then((module) => module.MenuBar));
 
-/** Loads the code of one page, or of all three: the root draws a loaded page within its first render. */
-export function preloadPage(page: PageKey): Promise<void> {
-  return matchEnum(page, {
+/** Loads the code of one page and the bottom bar: the root draws them within its first render. */
+export async function preloadPage(page: PageKey): Promise<void> {
+  const loaded = matchEnum(page, {
     boathouse: () => BoathousePage.preload(),
     logbook: () => LogbookPage.preload(),
     parameters: () => ParametersPage.preload(),
   });
+  await Promise.all([loaded, MenuBar.preload()]);
 }
 export async function preloadPages(): Promise<void> {
-  await Promise.all([BoathousePage.preload(), LogbookPage.preload(), ParametersPage.preload()]);
+  await Promise.all([preloadPage('boathouse'), preloadPage('logbook'), preloadPage('parameters')]);
 }
 
 export function AppLayout({ children }: { children: ReactNode }) {

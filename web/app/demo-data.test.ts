@@ -270,7 +270,11 @@ describe('saving the history', () => {
         // The statement leaves after a few microtasks (the logbook's handle is awaited first).
         for (let hop = 0; hop < 5; hop++) await Promise.resolve();
         steps.push(`write ${first(ready)}`);
-        await answerLater();
+        // The answer comes in a later task; on a loaded machine that can be before or after the next chunk's
+        // making, so the fake host answers once that chunk is ready (a few tasks at most).
+        const next = `ready s${Number(first(ready).slice(1)) + 12}×`;
+        for (let task = 0; task < 50 && first(ready) !== 's36' && !steps.some((s) => s.startsWith(next)); task++)
+          await answerLater();
         running--;
         steps.push(`stored ${first(ready)}`);
         if (first(ready) === 's12') return err({ code: 'FAILED_TO_SAVE_SESSION' });

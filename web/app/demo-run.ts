@@ -1,36 +1,30 @@
 // The demo button's action: the demonstration club, its year of sessions saved to the logbook, then the password.
-// The generator and its name data load only when the demo runs; the busy look is painted before any of it.
+// The generator, its name data and the logbook's query builder load only when the demo runs; the busy look is
+// painted before any of it.
 import { getErrorMessage } from '@/model/errors';
 import type { ClubOverview } from '@/model/types';
+import { afterNextPaint } from '@/shell/lazy-part';
 import { showAlert } from '@/shell/modal-dialogs';
 import { toast } from '@/shell/toast';
 import { hashPassword } from '@/shell/use-admin';
 import type { DemoClub, DemoSaveOutcome, SessionWriter } from './demo-data';
-import { clearDemoMark, discardInterruptedDemo, LogbookUnavailable, markDemoSaving, openLogbook } from './demo-logbook';
 import { demoAdminPassword } from './demo-settings';
 
 const DEMO_ROWERS = 100;
 const DEMO_ROUTES = 3;
 
 const loadGenerator = () => import('./demo-data');
-
-/**
- * Resolves once the browser has painted what the page shows now: a task queued from an animation frame runs after
- * that frame is painted. A hidden page paints nothing, so there it only yields to the event loop.
- */
-function afterNextPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    if (document.visibilityState === 'hidden') setTimeout(resolve, 0);
-    else requestAnimationFrame(() => setTimeout(resolve, 0));
-  });
-}
+export const loadDemoLogbook = () => import('./demo-logbook');
 
 /**
  * Generates the year for the club, then saves it chunk after chunk under the demo's mark, after taking out what an
  * interrupted demo left. Rejects with LogbookUnavailable when the logbook cannot be opened: nothing is saved then.
  */
 export async function saveDemoYear(club: DemoClub, repository: SessionWriter): Promise<DemoSaveOutcome> {
-  const { generateDemoHistory, saveDemoHistory } = await loadGenerator();
+  const [
+    { generateDemoHistory, saveDemoHistory },
+    { clearDemoMark, discardInterruptedDemo, markDemoSaving, openLogbook },
+  ] = await Promise.all([loadGenerator(), loadDemoLogbook()]);
   performance.mark('demo:generate');
   const history = generateDemoHistory(club);
   performance.mark('demo:generated');
@@ -54,10 +48,12 @@ interface DemoModeSteps {
 /** Never rejects: a failure ends the busy look with one toast and leaves the first-run page usable. */
 export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
   steps.setBusy(true);
-  // The generator's module travels while the busy look is painted.
+  // The generator's module and the logbook's travel while the busy look is painted.
   const generator = loadGenerator();
   generator.catch(() => {});
-  await afterNextPaint();
+  const logbook = loadDemoLogbook();
+  logbook.catch(() => {});
+  await new Promise<void>((resolve) => afterNextPaint(resolve));
   performance.mark('demo:painted');
   try {
     const { generateDemoBoats, generateDemoRoutes, generateDemoRowers } = await generator;
@@ -83,7 +79,11 @@ export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
   } catch (error) {
     steps.setBusy(false);
     // The database layer has already said when the logbook could not be opened.
-    if (error instanceof LogbookUnavailable) return;
+    const unavailable = await logbook.then(
+      (module) => error instanceof module.LogbookUnavailable,
+      () => false,
+    );
+    if (unavailable) return;
     toast.error(`Le mode démo n'a pas pu être lancé : ${getErrorMessage(error)}`);
   }
 }

@@ -116,7 +116,7 @@ describe('the first-run form', () => {
   it('stores nothing and focuses the password when nothing was typed', async () => {
     const done = renderPage();
     await submit();
-    expect(field('Mot de passe')).toHaveFocus();
+    await waitFor(() => expect(field('Mot de passe')).toHaveFocus());
     expect(done).not.toHaveBeenCalled();
     expect(useClubOverviewStore.getState().clubOverview.boats).toEqual([]);
   });

@@ -1,9 +1,7 @@
 // The first-run page: sets up the real club from one-name-per-line lists, or starts the demonstration club.
 // Both replace the whole club overview; neither touches the note, the level settings, sessions or incidents.
 import { useState } from 'react';
-import { useForm } from 'react-hook-form';
-import { zodResolver } from '@hookform/resolvers/zod';
-import { z } from 'zod';
+import { useForm, type Resolver } from 'react-hook-form';
 import { ArrowRight, Check, CircleHelp } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { getErrorMessage } from '@/model/errors';
@@ -15,22 +13,34 @@ import { describedField, FieldError, Form, FormField, helpLineId, Label } from '
 import { Input } from '@/shell/ui/input';
 import { hashPassword } from '@/shell/use-admin';
 import { toast } from '@/shell/toast';
-import { discardInterruptedDemo, interruptedDemoBoats, LogbookUnavailable } from './demo-logbook';
-import { startDemoMode } from './demo-run';
+import { loadDemoLogbook, startDemoMode } from './demo-run';
+import type { OnboardingFormValues } from './onboarding-form-schema';
 import { useDemoSessionGenerator } from './use-demo-session-generator';
 
-export const onboardingFormSchema = z.object({
-  clubPassword: z.string({ error: 'Le mot de passe est obligatoire.' }).min(1, 'Le mot de passe est obligatoire.'),
-  boats: z
-    .string({ error: 'Entrez au moins un bateau.' })
-    .refine((text) => splitNames(text).length > 0, 'Entrez au moins un bateau.'),
-  routes: z.string().optional(),
-  rowers: z
-    .string({ error: 'Entrez au moins un rameur.' })
-    .refine((text) => splitNames(text).length > 0, 'Entrez au moins un rameur.'),
-});
+// The rules (zod) and the logbook (the query builder) load when the form is first used, not before the page paints.
+const loadRules = () => import('./onboarding-form-schema');
+const resolveOnboarding: Resolver<OnboardingFormValues> = async (values, context, options) =>
+  (await loadRules()).onboardingResolver(values, context, options);
+const prepareForm = () => {
+  loadRules().catch(() => {});
+  loadDemoLogbook().catch(() => {});
+};
 
-type OnboardingFormValues = z.infer<typeof onboardingFormSchema>;
+/**
+ * Takes out what an interrupted demo left; true when the form may go on. A logbook that cannot be opened hides its
+ * mark; without a local copy either, nothing is known to take out. Otherwise nothing is stored: the form keeps its
+ * values for another try.
+ */
+async function takeOutInterruptedDemo(): Promise<boolean> {
+  const { discardInterruptedDemo, interruptedDemoBoats, LogbookUnavailable } = await loadDemoLogbook();
+  try {
+    await discardInterruptedDemo();
+    return true;
+  } catch (failure) {
+    if (failure instanceof LogbookUnavailable) return interruptedDemoBoats().length === 0;
+    throw failure;
+  }
+}
 
 export function buildClubOverview(values: OnboardingFormValues): ClubOverview {
   return {
@@ -69,23 +79,16 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
   const [isDemoRunning, setIsDemoRunning] = useState(false);
   const setClubOverview = useClubOverviewStore((state) => state.setClubOverview);
   const generateDemoSessions = useDemoSessionGenerator();
-  const form = useForm<OnboardingFormValues>({ resolver: zodResolver(onboardingFormSchema) });
+  const form = useForm<OnboardingFormValues>({ resolver: resolveOnboarding });
 
   const onSubmit = async (values: OnboardingFormValues) => {
-    try {
-      await discardInterruptedDemo();
-    } catch (failure) {
-      // A logbook that cannot be opened hides its mark; without a local copy either, nothing is known to take out.
-      const goOn = failure instanceof LogbookUnavailable && interruptedDemoBoats().length === 0;
-      // Otherwise nothing is stored: the form keeps its values for another try.
-      if (!goOn) {
-        if (!(failure instanceof LogbookUnavailable))
-          toast.error(
-            `Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`,
-          );
-        return;
-      }
-    }
+    const goOn = await takeOutInterruptedDemo().catch((failure: unknown) => {
+      toast.error(
+        `Les sessions du mode démo interrompu n'ont pas pu être retirées du logbook : ${getErrorMessage(failure)}`,
+      );
+      return false;
+    });
+    if (!goOn) return;
     setClubOverview(buildClubOverview(values));
     setIsOnboardingDone(true);
   };
@@ -104,7 +107,7 @@ export function OnboardingPage({ setIsOnboardingDone }: OnboardingPageProps) {
       </header>
       <main className="mx-auto w-full max-w-screen-lg flex-1 py-6">
         <Form {...form}>
-          <form onSubmit={form.handleSubmit(onSubmit)} noValidate>
+          <form onSubmit={form.handleSubmit(onSubmit)} onFocus={prepareForm} noValidate>
             <fieldset disabled={isDemoRunning} className="flex flex-col gap-6">
               <section className="my-4 border-l-4 border-[#3b82f6] bg-[#dbeafe] p-4 text-[#172554]">
                 <div className="flex items-center gap-2">

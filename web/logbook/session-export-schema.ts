@@ -1,6 +1,7 @@
 // The export form's values and their validation.
 import { z } from 'zod';
-import { addMonths, dateStringSchema, toLocalDateString } from '@/model/dates';
+import { addMonths, toLocalDateString } from '@/model/dates';
+import { dateStringSchema } from '@/model/date-schema';
 
 const exportFileTypes = ['ods', 'xlsx', 'json', 'csv'] as const;
 export type ExportFileType = (typeof exportFileTypes)[number];

@@ -2,7 +2,6 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import {
   addMinutes,
   addMonths,
-  dateStringSchema,
   localReadings,
   formatDateTimeFr,
   formatTimeFr,
@@ -128,21 +127,6 @@ describe('calendar helpers (Europe/Paris)', () => {
     expect(isTomorrow(new Date(2025, 0, 1, 8))).toBe(true);
     expect(isTomorrow(new Date(2024, 11, 31, 8))).toBe(false);
     expect(isToday('2024-12-31T23:10:00.000Z')).toBe(false);
-  });
-});
-
-describe('dateStringSchema', () => {
-  it.each([
-    ['', false],
-    ['abcd', false],
-    ['2024-02-30', false],
-    [undefined, false],
-    ['2024-03-07', true],
-    ['2024-03-07T09:05', true],
-  ])('%j valid: %s', (value, valid) => {
-    const result = dateStringSchema.safeParse(value);
-    expect(result.success).toBe(valid);
-    if (!result.success) expect(result.error.issues[0].message).toBe('Date invalide');
   });
 });
 

@@ -1,6 +1,5 @@
 // Date texts for storage, display and comparison, read by one explicit parser.
 // Engines read non-standard date texts differently (2024-02-30 is a date in some), so we never hand texts to Date.parse.
-import { z } from 'zod';
 import type { IsoTimeText, LocalDateTimeText } from './types';
 
 export type DateInput = Date | string | number;
@@ -195,8 +194,3 @@ export function addMonths(date: DateInput, n: number): Date {
 export function isAfter(a: DateInput, b: DateInput): boolean {
   return validDate(a).getTime() > validDate(b).getTime();
 }
-
-/** A form field holding a date text. */
-export const dateStringSchema = z
-  .string({ error: 'Date invalide' })
-  .refine((text) => isValidDateText(text), { message: 'Date invalide' });

@@ -154,7 +154,7 @@ describe('BoathousePage', () => {
     expect(within(available()).queryByText('Skiff')).not.toBeInTheDocument();
     const user = userEvent.setup();
     await user.click(within(onWater()).getByRole('button', { name: /Skiff/ }));
-    expect(screen.getByRole('dialog', { name: 'Terminer une sortie' })).toBeInTheDocument();
+    expect(await screen.findByRole('dialog', { name: 'Terminer une sortie' })).toBeInTheDocument();
   });
 
   it('shows the level badges of an available boat', () => {

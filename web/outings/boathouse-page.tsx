@@ -1,6 +1,6 @@
 // The main page: the coach's note, the boats available and the boats on the water, by type section.
 // Keeps no club data: it follows the club, session and level stores and opens the two session dialogs.
-import { useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Warehouse, Waves } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { isOngoing, useSessionStore } from '@/model/session-store';
@@ -10,8 +10,15 @@ import { rowerCategoryLevels } from '@/model/rower-levels';
 import { formatDateTimeFr, formatTimeFr, isToday, isTomorrow } from '@/model/dates';
 import { BoatType, type Boat, type IsoTimeText, type RowerCategory, type RowerType, type Session } from '@/model/types';
 import { showAlert } from '@/shell/modal-dialogs';
-import { StartSessionDialog } from './start-session-dialog';
-import { EndSessionDialog } from './end-session-dialog';
+import { lazyPart, preloadAfterPaint } from '@/shell/lazy-part';
+
+// The dialogs' code (the forms, their rules, the searchable lists) loads once the page has painted.
+const StartSessionDialog = lazyPart(() => import('./start-session-dialog').then((m) => m.StartSessionDialog), {
+  isUsed: (props) => props.isOpen,
+});
+const EndSessionDialog = lazyPart(() => import('./end-session-dialog').then((m) => m.EndSessionDialog), {
+  isUsed: (props) => props.isOpen,
+});
 
 export function getMinimalRowerTypeBadge(type: RowerType | null | undefined): string | undefined {
   if (type === 'competitor') return 'Bateau de compétition';
@@ -323,6 +330,7 @@ export function BoathousePage() {
   const [boatToStart, setBoatToStart] = useState<Boat | null>(null);
   const [isEndDialogOpen, setIsEndDialogOpen] = useState(false);
   const [sessionToEnd, setSessionToEnd] = useState<Session | null>(null);
+  useEffect(() => preloadAfterPaint(StartSessionDialog, EndSessionDialog), []);
 
   const openEnd = (boat: Boat) => {
     const session = useSessionStore.getState().findOngoingSessionByBoatId(boat.id);

@@ -21,20 +21,19 @@ try {
 } catch (e) {
   out.setTitleError = String(e);
 }
-// Scripts the bundle loads only on demand (the demo's generator) are embedded and served too.
+// Scripts the bundle loads only on demand (the pages, the dialogs, the demo's generator), and those they load in
+// turn, are embedded and served too.
 const bundle = document.querySelector('script[type="module"][src]').src;
-const lazy = [...new Set((await (await fetch(bundle)).text()).match(/\.\/[\w-]+\.js/g) ?? [])];
-out.lazyScripts = await Promise.all(
-  lazy.map(async (name) => {
-    const answer = await fetch(new URL(name, bundle));
-    return {
-      name,
-      status: answer.status,
-      type: answer.headers.get('content-type'),
-      bytes: (await answer.text()).length,
-    };
-  }),
-);
+const scriptsNamedIn = (text) => [...new Set(text.match(/\.\/[\w.-]+\.js/g) ?? [])];
+const lazy = scriptsNamedIn(await (await fetch(bundle)).text());
+out.lazyScripts = [];
+for (let at = 0; at < lazy.length; at++) {
+  const name = lazy[at];
+  const answer = await fetch(new URL(name, bundle));
+  const text = await answer.text();
+  out.lazyScripts.push({ name, status: answer.status, type: answer.headers.get('content-type'), bytes: text.length });
+  for (const next of scriptsNamedIn(text)) if (!lazy.includes(next)) lazy.push(next);
+}
 out.storedBefore = localStorage.getItem('window-test');
 localStorage.setItem('window-test', 'kept across restarts');
 // A navigation away from the app origin must be refused: the page stays where it is.
