@@ -61,6 +61,14 @@ def copyright_lines(text, name):
     return found or [f"the authors of {name}"]
 
 
+def files_paragraph(files, text, name, key, comment=None):
+    """One Files paragraph: the files, the copyright lines found in their licence text, the licence's key."""
+    lines = [f"Files: {files}", "Copyright: " + "\n ".join(copyright_lines(text, name)), f"License: {key}"]
+    if comment:
+        lines.append(f"Comment: {comment}")
+    return lines + [""]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--modules", required=True)
@@ -102,23 +110,13 @@ def main():
             text = f.read().strip()
         key = f"OFL-1.1~{font.replace(' ', '-')}"
         licences[key] = text
-        out += [
-            f"Files: web/assets/fonts/{font.lower().replace(' ', '-')}-*",
-            "Copyright: " + "\n ".join(copyright_lines(text, font)),
-            f"License: {key}",
-            "",
-        ]
+        out += files_paragraph(f"web/assets/fonts/{font.lower().replace(' ', '-')}-*", text, font, key)
     for name in sorted(packages):
         for version, licence, text in sorted(packages[name]):
             key = f"{licence}~{name.replace('@', '').replace('/', '-')}"
             licences[key] = text
-            out += [
-                f"Files: node_modules/{name}/*",
-                "Copyright: " + "\n ".join(copyright_lines(text, name)),
-                f"License: {key}",
-                f"Comment: {name} {version}, bundled into the embedded user interface.",
-                "",
-            ]
+            comment = f"{name} {version}, bundled into the embedded user interface."
+            out += files_paragraph(f"node_modules/{name}/*", text, name, key, comment)
     out += ["License: vantrel", formatted(OWN), ""]
     for key in sorted(licences):
         out += [f"License: {key}", formatted(licences[key]), ""]

@@ -5,7 +5,7 @@ import { readdirSync } from 'node:fs';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { envelope, hostPaths, openApp, type AppUnderTest } from './harness';
-import { adminPassword, seedSessions, storage as logbookStorage } from './logbook-fixture';
+import { adminPassword, openSeededLogbook, storage as logbookStorage } from './logbook-fixture';
 import { chromiumProbe, describedBy, expectTabRing } from './tab-ring';
 
 const club = {
@@ -135,11 +135,7 @@ describe('dialogs by keyboard', () => {
   it('the export opens on "Depuis le", closes on one Escape, and its success overlay holds the keyboard', async () => {
     app = await openApp({ now, storage: logbookStorage });
     const { page } = app;
-    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
-    await page.getByText('Aucune session').waitFor();
-    seedSessions(app.host.dataDir);
-    await app.reload();
-    await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+    await openSeededLogbook(app);
     await page.getByText('Page 1 sur 2').waitFor();
 
     const opener = page

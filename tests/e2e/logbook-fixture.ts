@@ -2,7 +2,7 @@
 // Sessions are written with the sqlite3 shell, outside the app, once the app has migrated main.db.
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
-import { envelope, hostPaths } from './harness';
+import { envelope, hostPaths, type AppUnderTest } from './harness';
 
 export const adminPassword = 'rame2024';
 const digest = createHash('sha256').update(adminPassword, 'utf8').digest('hex');
@@ -44,4 +44,14 @@ export function seedSessions(dataDir: string) {
     `INSERT INTO session (id, boat_id, start_date_time, estimated_end_date_time, route_id, end_date_time, incident_id, comment) VALUES ${values.join(', ')};
      INSERT INTO session_rowers (session_id, rower_id) VALUES ${rowers.join(', ')};`,
   ]);
+}
+
+/** Opens the Logbook once the app has migrated main.db, seeds the sessions and shows the Logbook again (Chromium). */
+export async function openSeededLogbook(app: AppUnderTest) {
+  const { page } = app;
+  await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+  await page.getByText('Aucune session').waitFor();
+  seedSessions(app.host.dataDir);
+  await app.reload();
+  await page.getByRole('button', { name: 'Logbook', exact: true }).click();
 }

@@ -7,7 +7,7 @@ import { strFromU8, unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
-import { adminPassword, seedSessions, storage } from './logbook-fixture';
+import { adminPassword, openSeededLogbook, storage } from './logbook-fixture';
 
 // 17 March 2024, 09:05 in Paris.
 const now = new Date('2024-03-17T08:05:00.000Z');
@@ -43,11 +43,7 @@ const sessionRows = (page: Page) => sessionsPanel(page).getByRole('listitem');
 async function openLogbookWithSessions(): Promise<Page> {
   app = await openApp({ storage, now, timezoneId: 'Europe/Paris' });
   const { page } = app;
-  await page.getByRole('button', { name: 'Logbook', exact: true }).click();
-  await page.getByText('Aucune session').waitFor();
-  seedSessions(app.host.dataDir);
-  await app.reload();
-  await page.getByRole('button', { name: 'Logbook', exact: true }).click();
+  await openSeededLogbook(app);
   await expect.poll(() => sessionRows(page).count()).toBe(24);
   return page;
 }
