@@ -85,9 +85,14 @@ set(VANTREL_DESKTOP_SOURCES
   ${CMAKE_SOURCE_DIR}/src/shell/gtk/engine_environment.cpp)
 set(VANTREL_DESKTOP_LIBS vantrel_assembly vantrel_shell_life vantrel_startup vantrel_host_services vantrel_bridge vantrel_platform_files vantrel_sql
     PkgConfig::GTK3 PkgConfig::WEBKIT)
+# GModule's flags export every symbol of the program for GtkBuilder's signal look-up, which the window does not use:
+# about 5,000 C++ symbols (830 KB of symbol table) that the loader then searches and keeps in memory. Given as a
+# library item, it comes after those flags on the link line.
+set(VANTREL_DESKTOP_LINK_OPTIONS -Wl,--no-export-dynamic)
 
 add_executable(vantrel ${VANTREL_DESKTOP_SOURCES})
 target_link_libraries(vantrel PRIVATE ${VANTREL_DESKTOP_LIBS})
+target_link_libraries(vantrel PRIVATE ${VANTREL_DESKTOP_LINK_OPTIONS})
 set_target_properties(vantrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 
@@ -137,6 +142,7 @@ if(VANTREL_TESTS)
   # the product `vantrel` never has it.
   add_executable(vantrel-probe ${VANTREL_DESKTOP_SOURCES} ${CMAKE_SOURCE_DIR}/src/shell/gtk/test_hook.cpp)
   target_link_libraries(vantrel-probe PRIVATE ${VANTREL_DESKTOP_LIBS})
+  target_link_libraries(vantrel-probe PRIVATE ${VANTREL_DESKTOP_LINK_OPTIONS})
   target_compile_definitions(vantrel-probe PRIVATE VANTREL_WINDOW_TEST_HOOKS=1)
   set_target_properties(vantrel-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

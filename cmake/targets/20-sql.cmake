@@ -1,7 +1,7 @@
 # The host SQL service with its host migrations: library vantrel_sql (no GTK), and its tests.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 find_package(nlohmann_json REQUIRED)
 
 # The services' one worker queue: files, start at login and SQL run their commands on it.
@@ -22,7 +22,7 @@ add_library(vantrel_sql STATIC
 target_include_directories(vantrel_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vantrel_sql PUBLIC nlohmann_json::nlohmann_json Threads::Threads vantrel_platform_files
                                   vantrel_worker_queue
-                                  PRIVATE PkgConfig::SQLITE3 OpenSSL::Crypto)
+                                  PRIVATE PkgConfig::SQLITE3 PkgConfig::GLIB)
 set_target_properties(vantrel_sql PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 if(VANTREL_TESTS)
@@ -35,7 +35,7 @@ if(VANTREL_TESTS)
     ${CMAKE_SOURCE_DIR}/tests/services/row_text_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/services/host_migrations_test.cpp)
   # The dispatcher too: some commands are sent the page's way.
-  target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql vantrel_bridge PkgConfig::SQLITE3 OpenSSL::Crypto
+  target_link_libraries(vantrel_sql_tests PRIVATE vantrel_sql vantrel_bridge PkgConfig::SQLITE3
                                           GTest::gtest GTest::gtest_main)
   target_include_directories(vantrel_sql_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(vantrel_sql_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,8 +1,9 @@
 // Host migrations: the bookkeeping table, SHA-384 checksums, the refusals, and the program's one migration.
-// No GTK here; libcrypto computes the digests.
+// No GTK here; GLib, which the window loads anyway, computes the digests (libcrypto for one digest at start
+// cost the host about 1.4 MiB of resident pages, mostly its relocations).
 #include "services/sql/host_migrations.h"
 
-#include <openssl/evp.h>
+#include <glib.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -148,9 +149,12 @@ Result<void> apply_on(sqlite3* db, const std::vector<HostMigration>& migrations)
 }  // namespace
 
 std::vector<unsigned char> sha384(std::string_view bytes) {
-  std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha384(), nullptr);
+  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA384);
+  g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+  std::vector<unsigned char> digest(static_cast<std::size_t>(g_checksum_type_get_length(G_CHECKSUM_SHA384)));
+  gsize size = digest.size();
+  g_checksum_get_digest(checksum, digest.data(), &size);
+  g_checksum_free(checksum);
   digest.resize(size);
   return digest;
 }
