@@ -1,6 +1,7 @@
 // The real window beside the floor (build/vantrel-webkit-floor: GTK 3 + WebKitGTK with nothing of ours), run
 // alternately in one run under one Xvfb, each start on fresh XDG folders: cold start to the first painted page,
-// memory of all processes idle on the first page (PSS), the small command round trip, the large answer.
+// memory of all processes idle on the first page (each page once, and PSS), the small command round trip, the
+// large answer.
 // Prints each figure's median over the rounds and its ratio to the floor.
 // Usage: node bench/desktop-floor.mjs [BUILD_DIR] [ROUNDS] [FIGURES]   (FIGURES: start,memory,roundtrip)
 // BENCH_BEFORE=DIR also runs the vantrel-probe and vantrel of an older build in DIR in the same rounds, so a
@@ -8,10 +9,11 @@
 // to the round trips, the floor answering its commands after that many thread hops (FLOOR_ANSWER=hopN).
 // BENCH_FIRST_PAGE=boathouse starts our windows on an onboarded club's Boathouse instead of the first-run page.
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { processTree, sampleMemory } from './process-memory.mjs';
 import { freshFolders, reexecUnderXvfb, runProbe as runWindowProbe } from './window-run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -78,57 +80,47 @@ async function runProbe(exe, probeVar, file, extraEnv = {}) {
   }
 }
 
-function descendants(pid) {
-  const children = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === pid) children.push(Number(entry), ...descendants(Number(entry)));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return children;
-}
-
-const pssKib = (pid) => {
-  try {
-    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-};
-const comm = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
-  }
+// Idle means settled: from IDLE_MS on, a sample a second until the engine's script helper threads have ended
+// (about 10 s after the page's last script work; they held about 3 MiB) and the last three samples lie within
+// 1 MiB of each other, at most SETTLE_MAX_MS more. The same rule for every program.
+const SETTLE_SAMPLES = 3;
+const SETTLE_MAX_MS = Number(process.env.BENCH_SETTLE_MAX_MS ?? 40_000);
+const settled = (samples) => {
+  const last = samples.slice(-SETTLE_SAMPLES);
+  const figures = last.map((x) => x.own ?? x.pss);
+  return (
+    last.length === SETTLE_SAMPLES &&
+    last.every((x) => x.helpers === 0) &&
+    Math.max(...figures) - Math.min(...figures) <= 1024
+  );
 };
 
-/** PSS of the process and all below it once idle on its first page: the median of 3 samples, with a breakdown. */
+/** Memory of the process and all below it once idle on its first page: medians of the settled samples (MiB). */
 async function idleMemory(exe, extraEnv = {}, seedWith = undefined) {
   const { env, done } = freshFolders('vantrel-bench-desktop-', extraEnv);
   if (seedWith) await runWindowProbe(seedWith, env, onboardedClub, { timeoutMs: 180_000 });
   const child = spawn(exe, [], { env, stdio: 'ignore' });
+  const started = Date.now();
   await sleep(IDLE_MS);
   const samples = [];
-  let parts = {};
-  for (let i = 0; i < 3; i++) {
-    const pids = [child.pid, ...descendants(child.pid)];
-    parts = {};
-    for (const pid of pids) parts[comm(pid)] = (parts[comm(pid)] ?? 0) + pssKib(pid);
-    samples.push(Object.values(parts).reduce((a, b) => a + b, 0));
+  while (!settled(samples) && Date.now() - started < IDLE_MS + SETTLE_MAX_MS) {
+    samples.push(sampleMemory(processTree(child.pid)));
     await sleep(1000);
   }
+  const idleFor = Date.now() - started;
   child.kill('SIGTERM');
   await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
   await done();
+  const last = samples.slice(-SETTLE_SAMPLES);
+  const mib = (kib) => (kib === undefined ? undefined : kib / 1024);
+  const parts = (key) =>
+    Object.fromEntries(Object.entries(last.at(-1).byName).map(([name, v]) => [name, Math.round(v[key] / 1024)]));
   return {
-    total: median(samples) / 1024,
-    parts: Object.fromEntries(Object.entries(parts).map(([k, v]) => [k, Math.round(v / 1024)])),
+    own: mib(last[0].own === undefined ? undefined : median(last.map((x) => x.own))),
+    pss: mib(median(last.map((x) => x.pss))),
+    ownParts: last[0].own === undefined ? undefined : parts('own'),
+    pssParts: parts('pss'),
+    settledAt: settled(samples) ? idleFor : undefined,
   };
 }
 
@@ -154,8 +146,11 @@ for (let round = 0; round < rounds; round++) {
     if (has('memory')) {
       const seed = boathouseStart && p.probeVar === 'VANTREL_TEST_PROBE' ? p.exe : undefined;
       const memory = await idleMemory(p.idleExe ?? p.exe, p.env, seed);
-      push(w, 'memory', memory.total);
-      results[w].parts = memory.parts;
+      if (memory.own !== undefined) push(w, 'memory', memory.own);
+      push(w, 'memoryPss', memory.pss);
+      push(w, 'settledAt', memory.settledAt ?? NaN);
+      results[w].parts = memory.ownParts;
+      results[w].pssParts = memory.pssParts;
     }
     if (has('roundtrip')) {
       const { result } = await runProbe(p.exe, p.probeVar, p.trip, p.env);
@@ -184,7 +179,11 @@ const withBefore = (label, unit, key) => {
   if (before) lines.push(row(`${label}, the build before`, unit, m('floor', key), m('before', key)));
 };
 if (figures.has('start')) withBefore('cold start to the first painted page', 'ms', 'start');
-if (figures.has('memory')) withBefore('memory of all processes, idle on the first page (PSS)', 'MiB', 'memory');
+if (figures.has('memory')) {
+  if (m('floor', 'memory') !== undefined)
+    withBefore('memory of all processes, idle on the first page (each page once)', 'MiB', 'memory');
+  withBefore('memory of all processes, idle on the first page (PSS)', 'MiB', 'memoryPss');
+}
 if (figures.has('roundtrip')) {
   withBefore('small command round trip (SELECT 1, 500 in a row)', 'ms', 'small');
   for (const n of hops)
@@ -230,10 +229,22 @@ if (figures.has('start')) {
     `slowest subresources of the last Vantrel start (ms from navigation): ${JSON.stringify(results.vantrel.resources)}`,
   );
 }
-if (figures.has('memory'))
+if (figures.has('memory')) {
+  const byProcess = (key) =>
+    ['floor', 'vantrel', ...(before ? ['before'] : [])]
+      .map(
+        (who) =>
+          `${who === 'vantrel' ? 'Vantrel' : who === 'before' ? 'the build before' : who} ${JSON.stringify(results[who][key])}`,
+      )
+      .join('; ');
+  const settledAt = (who) =>
+    results[who].settledAt.map((t) => (Number.isNaN(t) ? 'unsettled' : (t / 1000).toFixed(0))).join(', ');
+  lines.push('');
+  if (results.floor.parts) lines.push(`memory by process, each page once (last round, MiB): ${byProcess('parts')}`);
   lines.push(
-    '',
-    `memory by process (last round, MiB): floor ${JSON.stringify(results.floor.parts)}; Vantrel ${JSON.stringify(results.vantrel.parts)}` +
-      (before ? `; the build before ${JSON.stringify(results.before.parts)}` : ''),
+    `memory by process, PSS (last round, MiB): ${byProcess('pssParts')}`,
+    `settled after (s from process start, by round): floor ${settledAt('floor')}; Vantrel ${settledAt('vantrel')}` +
+      (before ? `; the build before ${settledAt('before')}` : ''),
   );
+}
 console.log(lines.join('\n'));
