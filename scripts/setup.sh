@@ -13,7 +13,7 @@ case $mode in all | --configure | --package) ;; *) echo "usage: setup.sh [--conf
 # What the program's build needs: compiler, CMake, the libraries it links, the generators' Python.
 BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build python3
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libbrotli-dev libssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libbrotli-dev
 )
 # What the tests, checks, fuzzing and benchmarks add.
 TEST_PACKAGES=(
