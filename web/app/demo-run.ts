@@ -16,11 +16,16 @@ const DEMO_ROUTES = 3;
 const loadGenerator = () => import('./demo-data');
 export const loadDemoLogbook = () => import('./demo-logbook');
 
+// The logbook's opening started with the demo, while its busy look is painted; the save waits for that one.
+let startedOpening: Promise<void> | undefined;
+
 /**
  * Generates the year for the club, then saves it chunk after chunk under the demo's mark, after taking out what an
  * interrupted demo left. Rejects with LogbookUnavailable when the logbook cannot be opened: nothing is saved then.
  */
 export async function saveDemoYear(club: DemoClub, repository: SessionWriter): Promise<DemoSaveOutcome> {
+  const opening = startedOpening;
+  startedOpening = undefined;
   const [
     { generateDemoHistory, saveDemoHistory },
     { clearDemoMark, discardInterruptedDemo, markDemoSaving, openLogbook },
@@ -28,7 +33,7 @@ export async function saveDemoYear(club: DemoClub, repository: SessionWriter): P
   performance.mark('demo:generate');
   const history = generateDemoHistory(club);
   performance.mark('demo:generated');
-  await openLogbook();
+  await (opening ?? openLogbook());
   await discardInterruptedDemo();
   await markDemoSaving(club.boats.map((boat) => boat.id));
   const outcome = await saveDemoHistory(history, repository);
@@ -48,11 +53,13 @@ interface DemoModeSteps {
 /** Never rejects: a failure ends the busy look with one toast and leaves the first-run page usable. */
 export async function startDemoMode(steps: DemoModeSteps): Promise<void> {
   steps.setBusy(true);
-  // The generator's module and the logbook's travel while the busy look is painted.
+  // The generator's module and the logbook's travel, and the logbook opens, while the busy look is painted.
   const generator = loadGenerator();
   generator.catch(() => {});
   const logbook = loadDemoLogbook();
   logbook.catch(() => {});
+  startedOpening = logbook.then((module) => module.openLogbook());
+  startedOpening.catch(() => {});
   await new Promise<void>((resolve) => afterNextPaint(resolve));
   performance.mark('demo:painted');
   try {

@@ -27,6 +27,28 @@ interface QueryProxyOptions {
 /** The builder's own logger: each statement it sends is logged as "Query: ...". */
 const queryLogger = new DefaultLogger();
 
+let written = '';
+const lineLogger = new DefaultLogger({
+  writer: {
+    write: (message) => {
+      written = message;
+    },
+  },
+});
+
+/** The "Query: " line the builder's logger writes for a statement, without writing it. */
+export function queryLine(sql: string, params: unknown[]): string {
+  lineLogger.logQuery(sql, params);
+  return written;
+}
+
+/** A statement the builder wrote, its values in place, and its "Query: " line. */
+export interface WrittenStatement {
+  sql: string;
+  params: unknown[];
+  line: string;
+}
+
 /** The adapter's one function: (SQL text, parameters, method) to the rows the builder reads by position. */
 export function proxyCallback(db: RawDatabase, { rejectFailedSelects = false }: QueryProxyOptions = {}) {
   return async (sql: string, params: unknown[], method: Method): Promise<{ rows: unknown[] }> => {
@@ -51,6 +73,19 @@ export function proxyCallback(db: RawDatabase, { rejectFailedSelects = false }: 
     }
     return { rows: [] };
   };
+}
+
+const adapters = new WeakMap<RawDatabase, ReturnType<typeof proxyCallback>>();
+
+/**
+ * Runs a statement as the builder's prepared statement does (its line logged, then the adapter's call), for a
+ * caller that wrote the statement ahead; rejects with the host's failure as the adapter gives it.
+ */
+export async function runWritten(db: RawDatabase, { sql, params, line }: WrittenStatement): Promise<void> {
+  console.log(line);
+  let adapter = adapters.get(db);
+  if (!adapter) adapters.set(db, (adapter = proxyCallback(db)));
+  await adapter(sql, params, 'run');
 }
 
 /**

@@ -271,4 +271,22 @@ describe('the statements of many calls', () => {
     expect(statements()).toEqual(expected.sent);
     expect(queryLines(from)).toEqual(expected.lines);
   });
+
+  it('sends the demo year as the builder writes it when each chunk is made ready while the one before is written', async () => {
+    const club = { boats: generateDemoBoats(), rowers: generateDemoRowers(100), routes: generateDemoRoutes(3) };
+    const chunks = splitIntoChunks(generateDemoHistory(club, new Date('2025-03-01T12:00:00Z')), DEMO_CHUNK_SIZE);
+    const expected = await builtOneByOne(chunks);
+    const from = log.mock.calls.length;
+    // A writer of its own: the first chunk is made ready before any logbook was opened, the others on it.
+    const writer = new SessionDatabaseRepository();
+    let ready = writer.prepareSessions(chunks[0]);
+    for (const chunk of chunks.slice(1)) {
+      const writing = writer.writePreparedSessions(ready);
+      ready = writer.prepareSessions(chunk);
+      await expect(writing).resolves.toEqual([null, { crewsSaved: true }]);
+    }
+    await writer.writePreparedSessions(ready);
+    expect(statements()).toEqual(expected.sent);
+    expect(queryLines(from)).toEqual(expected.lines);
+  });
 });

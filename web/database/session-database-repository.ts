@@ -4,9 +4,10 @@ import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
 import { getDatabase, type DatabaseResult } from './database';
-import { eq, getTableName, sql } from 'drizzle-orm';
+import { eq, fillPlaceholders, getTableName, sql } from 'drizzle-orm';
 import type { SQLiteTable } from 'drizzle-orm/sqlite-core';
-import { hostFailure } from './proxy';
+import { hostFailure, queryLine, runWritten, type WrittenStatement } from './proxy';
+import type { RawDatabase } from './raw-database';
 import { runStatement } from './statement';
 import { DBSessionOnRowers, DBSessions } from './schema';
 
@@ -49,22 +50,18 @@ export function toRowerPairs(sessions: readonly SessionToSave[]) {
 }
 
 type Row = Record<string, unknown>;
-type PreparedInsert = { run(values: Row): Promise<unknown> };
+type PreparedInsert = { getQuery(): { sql: string; params: unknown[] } };
 
-const preparedInserts = new WeakMap<DatabaseResult['db'], Map<string, PreparedInsert>>();
+const preparedInserts = new WeakMap<RawDatabase, Map<string, PreparedInsert>>();
 // Crews vary in size, so a year of chunks makes a few dozen shapes; past this many the map starts again.
 const maxPreparedShapes = 128;
 
 /**
- * Inserts the rows with one statement, as `insert(table).values(rows)` would: the builder writes the text of each
- * shape (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it.
- * The rows hold plain values only; an empty list goes to the builder, which refuses it.
+ * The one insert of the rows, as `insert(table).values(rows)` writes it: the builder writes the text of each shape
+ * (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it. Sends
+ * nothing. The rows hold plain values only, at least one.
  */
-async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): Promise<void> {
-  if (rows.length === 0) {
-    await database.queryBuilder.insert(table).values([]);
-    return;
-  }
+function writeInsert(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): WrittenStatement {
   const keys = rows.map((row) => Object.keys(row).filter((key) => row[key] !== undefined));
   const shape = `${getTableName(table)}|${keys.map((given) => given.join(',')).join('|')}`;
   let shapes = preparedInserts.get(database.db);
@@ -82,7 +79,9 @@ async function insertRows(database: DatabaseResult, table: SQLiteTable, rows: re
   keys.forEach((given, at) => {
     for (const key of given) values[`${at}.${key}`] = rows[at][key];
   });
-  await prepared.run(values);
+  const query = prepared.getQuery();
+  const params = fillPlaceholders(query.params, values);
+  return { sql: query.sql, params, line: queryLine(query.sql, params) };
 }
 
 /** How a write went when its sessions were stored: whether their crews were too. */
@@ -90,10 +89,19 @@ export interface SessionsWritten {
   crewsSaved: boolean;
 }
 
+/** The two inserts of a list, written for one logbook handle; none for an empty list, no crews' without pairs. */
+interface WrittenInserts {
+  db: RawDatabase;
+  sessions?: WrittenStatement;
+  crews?: WrittenStatement;
+}
+
 /** Sessions made ready for the logbook: their rows, with the dates in local time, and their crews' rows. */
 export interface SessionsToWrite {
   rows: SessionRow[];
   pairs: ReturnType<typeof toRowerPairs>;
+  /** Their inserts, when the list was made ready on an open logbook. */
+  inserts?: WrittenInserts;
 }
 
 /** Pure work, no statement: a caller writing many lists can make the next one ready while the host stores one. */
@@ -101,12 +109,20 @@ export function prepareSessions(sessions: readonly SessionToSave[]): SessionsToW
   return { rows: sessions.map(toSessionRow), pairs: toRowerPairs(sessions) };
 }
 
-async function writePrepared(
-  database: DatabaseResult,
-  { rows, pairs }: SessionsToWrite,
-): Promise<Result<SessionsWritten>> {
+function writeInserts(database: DatabaseResult, { rows, pairs }: SessionsToWrite): WrittenInserts {
+  return {
+    db: database.db,
+    sessions: rows.length > 0 ? writeInsert(database, DBSessions, rows) : undefined,
+    crews: pairs.length > 0 ? writeInsert(database, DBSessionOnRowers, pairs) : undefined,
+  };
+}
+
+async function writePrepared(database: DatabaseResult, ready: SessionsToWrite): Promise<Result<SessionsWritten>> {
+  const inserts = ready.inserts?.db === database.db ? ready.inserts : writeInserts(database, ready);
   try {
-    await insertRows(database, DBSessions, rows);
+    // An empty list goes to the builder, which refuses it.
+    if (inserts.sessions) await runWritten(database.db, inserts.sessions);
+    else await database.queryBuilder.insert(DBSessions).values([]);
   } catch (failure) {
     console.error('❌ Failed to save session(s)');
     console.error(hostFailure(failure));
@@ -114,9 +130,9 @@ async function writePrepared(
   }
 
   let crewsSaved = true;
-  if (pairs.length > 0) {
+  if (inserts.crews) {
     try {
-      await insertRows(database, DBSessionOnRowers, pairs);
+      await runWritten(database.db, inserts.crews);
     } catch (failure) {
       console.error('❌ Failed to save rowers on session');
       console.error(hostFailure(failure));
@@ -130,6 +146,9 @@ async function writePrepared(
 }
 
 export class SessionDatabaseRepository {
+  /** The logbook of the last write: the lists made ready after it get their inserts written as well. */
+  private opened: DatabaseResult | undefined;
+
   /** Success without value; a refused crews insert keeps the sessions and warns the user. */
   async saveSessions(sessions: SessionToSave[]): Promise<Result<null>> {
     const [error, written] = await this.writeSessions(sessions);
@@ -147,13 +166,18 @@ export class SessionDatabaseRepository {
     return writePrepared(database, prepareSessions(sessions));
   }
 
+  /** Pure work as prepareSessions; once a list was written, the inserts' texts and lines are written too. */
   prepareSessions(sessions: readonly SessionToSave[]): SessionsToWrite {
-    return prepareSessions(sessions);
+    const ready = prepareSessions(sessions);
+    if (this.opened) ready.inserts = writeInserts(this.opened, ready);
+    return ready;
   }
 
   /** writeSessions for a list made ready by prepareSessions. */
   async writePreparedSessions(prepared: SessionsToWrite): Promise<Result<SessionsWritten>> {
-    return writePrepared(await getDatabase(), prepared);
+    const database = await getDatabase();
+    if (this.opened?.db !== database.db) this.opened = database;
+    return writePrepared(database, prepared);
   }
 
   /** Whether the logbook holds a session with this id; a failed select rejects with the host's text. */
