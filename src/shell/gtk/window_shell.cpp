@@ -100,6 +100,19 @@ bool take_lock_or_bring_forward(const fs::path& folder, const std::string& token
   }
 }
 
+// Why GTK could not start: the display named by the environment is not there or refused this program (its server
+// ended, or another account's), or none is named.
+std::string no_display() {
+  std::string named;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
+  if (named.empty()) return "cannot open the display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  return "cannot open the display (" + named + "): its server is not running or refused the connection";
+}
+
 // The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest),
 // and the single-instance lock and socket live beside it: its folder is the user's alone, made so before the lock
 // is taken and the web context exists, tightened when an earlier start left it open to others, and refused when
@@ -126,9 +139,7 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   const std::string activation_token = platform::activation_token_from_environment();  // GTK's start takes it away
   // No argv: nothing of the command line reaches GTK's or GLib's option parsing.
   g_set_prgname("vantrel");
-  if (!gtk_init_check(nullptr, nullptr)) {
-    throw FatalError("error while running the application: cannot open the display (is DISPLAY set?)");
-  }
+  if (!gtk_init_check(nullptr, nullptr)) throw FatalError("error while running the application: " + no_display());
   gdk_set_program_class("vantrel");  // the window's class, which the menu entry's StartupWMClass names
 
   // Two web processes on one profile can lose the club's stored data: a second start ends before touching it.

@@ -202,7 +202,14 @@ H=$(fresh_home nodisplay)
 run_in "$H" env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$BUILD/vantrel" >"$WORK/nodisplay.out" 2>&1
 rc=$?
 check "without a display the exit code is 101" '[[ $rc == 101 ]]'
-check "without a display the report names it" 'grep -q "cannot open the display" "$WORK/nodisplay.out"'
+check "without a display the report names it" \
+  'grep -qF "cannot open the display: neither WAYLAND_DISPLAY nor DISPLAY is set" "$WORK/nodisplay.out"'
+# A display that is named but has no server (an X server that has ended): the report names it.
+gone=:$(python3 -c 'import os; print(next(n for n in range(500, 600) if not os.path.exists(f"/tmp/.X11-unix/X{n}")))')
+run_in "$H" env -u WAYLAND_DISPLAY DISPLAY="$gone" timeout 10 "$BUILD/vantrel" >"$WORK/gonedisplay.out" 2>&1
+rc=$?
+check "with a display whose server has ended the exit code is 101, and the report names that display" \
+  '[[ $rc == 101 ]] && grep -qF "cannot open the display (DISPLAY=$gone): its server is not running or refused the connection" "$WORK/gonedisplay.out"'
 
 H=$(fresh_home nofolder)
 touch "$H/config"  # a file where the config folder should be: $APPCONFIG cannot be created
