@@ -13,6 +13,12 @@ import { fileURLToPath } from 'node:url';
 // animate, never paid it. Keeping the freed memory makes every round the same; only Xvfb gets the setting.
 const xvfbTunables = 'glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432';
 
+// An X server resets when its last client leaves, and drops a client that connects meanwhile. Each window of a run
+// is its server's only client, with its web process, which outlives it a moment: the next window, started as the
+// one before ends, then failed now and then to open the display (exit 101, "cannot open the display"). A server
+// that never resets keeps every start the same, as a desktop session does.
+const xvfbServerArgs = '-screen 0 1280x800x24 -noreset';
+
 /** Runs the calling script again under an Xvfb of its own and exits with its code, unless already under one. */
 export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
   if (process.env.VANTREL_UNDER_XVFB) {
@@ -25,7 +31,7 @@ export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
   const tunables = process.env.GLIBC_TUNABLES ? {} : { GLIBC_TUNABLES: xvfbTunables, VANTREL_XVFB_TUNABLES: '1' };
   const run = spawnSync(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)],
+    ['-a', '-s', xvfbServerArgs, process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)],
     {
       stdio: 'inherit',
       env: { ...process.env, ...extraEnv, ...tunables, VANTREL_UNDER_XVFB: '1' },

@@ -6,7 +6,9 @@ set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [[ -z "${VANTREL_UNDER_XVFB:-}" ]]; then
-  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$BUILD"
+  # -noreset: a server that resets when its last client leaves drops a window that connects meanwhile, and each
+  # window here is started as the one before ends.
+  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$0" "$BUILD"
 fi
 
 WORK=$(mktemp -d)
