@@ -13,6 +13,12 @@ import { fileURLToPath } from 'node:url';
 // animate, never paid it. Keeping the freed memory makes every round the same; only Xvfb gets the setting.
 const xvfbTunables = 'glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432';
 
+// An X server resets when its last client leaves, and drops a client that connects meanwhile. Each window of a run
+// is its server's only client, with its web process, which outlives it a moment: the next window, started as the
+// one before ends, then failed now and then to open the display (exit 101, "cannot open the display"). A server
+// that never resets keeps every start the same, as a desktop session does.
+const xvfbServerArgs = '-screen 0 1280x800x24 -noreset';
+
 /** Runs the calling script again under an Xvfb of its own and exits with its code, unless already under one. */
 export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
   if (process.env.VANTREL_UNDER_XVFB) {
@@ -25,7 +31,7 @@ export function reexecUnderXvfb(scriptUrl, extraEnv = {}) {
   const tunables = process.env.GLIBC_TUNABLES ? {} : { GLIBC_TUNABLES: xvfbTunables, VANTREL_XVFB_TUNABLES: '1' };
   const run = spawnSync(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1280x800x24', process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)],
+    ['-a', '-s', xvfbServerArgs, process.execPath, fileURLToPath(scriptUrl), ...process.argv.slice(2)],
     {
       stdio: 'inherit',
       env: { ...process.env, ...extraEnv, ...tunables, VANTREL_UNDER_XVFB: '1' },
@@ -71,9 +77,27 @@ export function freshFolders(prefix, extraEnv = {}, base = tmpdir()) {
   return { dir, env, done };
 }
 
+// How much of a failed start's standard error its error carries: the fatal-error line is the last one.
+const stderrTail = 2000;
+
+/** A note when the X server that every start of the run shares has ended: no later start can open a window. */
+function displayGone(env) {
+  const number = /^:(\d+)/.exec(env.DISPLAY ?? '')?.[1];
+  if (number === undefined) return '';
+  try {
+    process.kill(Number(readFileSync(`/tmp/.X${number}-lock`, 'utf8').trim()), 0);
+    return '';
+  } catch (error) {
+    if (error.code === 'EPERM') return ''; // running, as another account
+    return `\nthe X server of DISPLAY=${env.DISPLAY} has ended`; // its lock file is gone, or its process
+  }
+}
+
 /**
  * Starts `exe` in the folders of `env` with the page probe `source` (the body of an async function the window
  * runs once its page has loaded); resolves with the probe's JSON answer and the time the process was started.
+ * The child's standard error is kept (and passed on with `stderr: 'inherit'`): a start without an answer
+ * rejects with its exit and the tail of both outputs, so a failed round says why.
  */
 export function runProbe(
   exe,
@@ -85,15 +109,34 @@ export function runProbe(
   writeFileSync(script, source);
   return new Promise((resolveRun, reject) => {
     const started = Date.now();
-    const child = spawn(exe, [], { env: { ...env, [probeVar]: script }, stdio: ['ignore', 'pipe', stderr] });
+    const child = spawn(exe, [], { env: { ...env, [probeVar]: script }, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
+    let err = '';
     child.stdout.setEncoding('utf8').on('data', (chunk) => (out += chunk));
+    child.stderr.setEncoding('utf8').on('data', (chunk) => {
+      if (stderr === 'inherit') process.stderr.write(chunk);
+      err = (err + chunk).slice(-stderrTail);
+    });
     const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
-    child.on('exit', (code) => {
+    child.on('exit', (code, signal) => {
       clearTimeout(timer);
       const line = out.split('\n').find((l) => l.startsWith('probe: '));
-      if (!line) reject(new Error(`${exe}: no probe answer (exit ${code}): ${out.slice(-500).trim() || 'no output'}`));
-      else resolveRun({ started, result: JSON.parse(line.slice('probe: '.length)) });
+      if (line) return resolveRun({ started, result: JSON.parse(line.slice('probe: '.length)) });
+      const ended = code === null ? `signal ${signal}` : `exit ${code}`;
+      const fail = () =>
+        reject(
+          new Error(
+            `${exe}: no probe answer (${ended}): ${out.slice(-500).trim() || 'no output'}` +
+              `\nits standard error: ${err.trim() || 'nothing'}${displayGone(env)}`,
+          ),
+        );
+      // The rest of its standard error, which its web processes may hold open a while after it has ended.
+      if (child.stderr.readableEnded) return fail();
+      const waited = setTimeout(fail, 2000);
+      child.stderr.on('end', () => {
+        clearTimeout(waited);
+        fail();
+      });
     });
   });
 }

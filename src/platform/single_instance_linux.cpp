@@ -3,12 +3,14 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxToken = 1024;
 constexpr std::string_view kShow = "show ";
+constexpr std::string_view kShown = "shown\n";
 
 std::filesystem::path socket_path(const std::filesystem::path& folder) { return folder / "vantrel.sock"; }
 
@@ -109,22 +112,55 @@ void stop_listening_for_later_starts(const std::filesystem::path& folder, int li
   if (socket_address(folder, address)) ::unlink(address.sun_path);
 }
 
-bool ask_running_instance_to_show(const std::filesystem::path& folder, std::string_view token) {
+std::optional<ShowRequest> ask_running_instance_to_show(const std::filesystem::path& folder, std::string_view token) {
   sockaddr_un address;
-  if (!socket_address(folder, address)) return false;
+  if (!socket_address(folder, address)) return std::nullopt;
   Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return false;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return false;
+  if (fd.get() < 0) return std::nullopt;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return std::nullopt;
   if (token.size() > kMaxToken || !token_is_printable(token)) token = {};
   const std::string message = std::string(kShow) + std::string(token) + "\n";
   std::size_t sent = 0;
   while (sent < message.size()) {
     const ssize_t n = ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return std::nullopt;
     sent += static_cast<std::size_t>(n);
   }
-  return true;
+  return ShowRequest(fd.release());
+}
+
+ShowRequest::ShowRequest(ShowRequest&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ShowRequest& ShowRequest::operator=(ShowRequest&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+ShowRequest::~ShowRequest() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ShowRequest::shown(std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  std::string answer;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::max(left.count(), milliseconds::rep{0})));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;  // no answer in time
+    char buffer[16];
+    const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // closed without an answer
+    answer.append(buffer, static_cast<std::size_t>(n));
+    if (answer.find('\n') != std::string::npos) return answer == kShown;
+    if (answer.size() >= kShown.size()) return false;
+  }
 }
 
 std::optional<LaterStart> LaterStart::accept(int listen_fd) {
@@ -175,6 +211,10 @@ LaterStart::Read LaterStart::read_available() {
     token_ = std::move(token);
     return Read::Done;
   }
+}
+
+void LaterStart::answer_shown() const {
+  if (fd_ >= 0) (void)::send(fd_, kShown.data(), kShown.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 std::string activation_token_from_environment() {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -91,6 +92,43 @@ TEST_F(SingleInstance, ALaterStartHandsItsTokenToTheRunningProgram) {
   stop_listening_for_later_starts(root_, std::exchange(listener_, -1));
   EXPECT_FALSE(std::filesystem::exists(root_ / "vantrel.sock"));
   EXPECT_FALSE(ask_running_instance_to_show(root_, "x"));
+}
+
+// A later start ends only when the running program says its window is shown. A program whose window has closed
+// and which is ending says nothing: it drops the request, or its socket closes with the request still waiting.
+TEST_F(SingleInstance, ALaterStartHearsWhetherTheWindowIsShown) {
+  enum class Running { Shows, DropsIt, ClosesItsSocket, StaysSilent, AnswersSomethingElse };
+  struct Case {
+    const char* what;
+    Running running;
+    bool shown;
+  };
+  for (const Case& c : {Case{"the window is shown", Running::Shows, true},
+                        Case{"dropped unanswered by an ending program", Running::DropsIt, false},
+                        Case{"still waiting when the ending program's socket closes", Running::ClosesItsSocket, false},
+                        Case{"no answer yet", Running::StaysSilent, false},
+                        Case{"another answer", Running::AnswersSomethingElse, false}}) {
+    if (listener_ < 0) listen();
+    auto request = ask_running_instance_to_show(root_, "token");
+    ASSERT_TRUE(request.has_value()) << c.what;
+    std::optional<LaterStart> start;
+    if (c.running != Running::ClosesItsSocket) {
+      start = LaterStart::accept(listener_);
+      ASSERT_TRUE(start.has_value()) << c.what;
+      pollfd wait{start->fd(), POLLIN, 0};
+      ASSERT_EQ(::poll(&wait, 1, 10000), 1) << c.what;
+      ASSERT_EQ(start->read_available(), LaterStart::Read::Done) << c.what;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    switch (c.running) {
+      case Running::Shows: start->answer_shown(); break;
+      case Running::DropsIt: start.reset(); break;
+      case Running::ClosesItsSocket: stop_listening_for_later_starts(root_, std::exchange(listener_, -1)); break;
+      case Running::StaysSilent: deadline = std::chrono::steady_clock::now(); break;
+      case Running::AnswersSomethingElse: ASSERT_EQ(::send(start->fd(), "no\n", 3, MSG_NOSIGNAL), 3); break;
+    }
+    EXPECT_EQ(request->shown(deadline), c.shown) << c.what;
+  }
 }
 
 TEST_F(SingleInstance, WhatIsNotOneShowLineIsIgnored) {

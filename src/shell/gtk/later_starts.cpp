@@ -55,10 +55,9 @@ gboolean on_readable(gint, GIOCondition, gpointer data) {
   if (it == g_listener->waiting.end()) return G_SOURCE_REMOVE;
   const auto read = it->start.read_available();
   if (read == platform::LaterStart::Read::Waiting) return G_SOURCE_CONTINUE;
-  const std::string token = it->start.token();
   it->readable = 0;  // removed by the return below
+  if (read == platform::LaterStart::Read::Done && g_listener->show(it->start.token())) it->start.answer_shown();
   forget(it);
-  if (read == platform::LaterStart::Read::Done) g_listener->show(token);
   return G_SOURCE_REMOVE;
 }
 

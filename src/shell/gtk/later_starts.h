@@ -9,8 +9,9 @@
 
 namespace vantrel::shell::gtk {
 
-// Called with a later start's activation token when it asks for the window.
-using ShowWindow = std::function<void(const std::string& token)>;
+// Called with a later start's activation token when it asks for the window. Answers whether the window is shown
+// (false once it has closed and the program is ending): only then is the later start told so, and it ends.
+using ShowWindow = std::function<bool(const std::string& token)>;
 
 // Listens on the socket in `folder` until stop_later_starts(). When the socket cannot be made, one line on
 // standard error says why; the program runs on and a later start only ends.

@@ -29,6 +29,7 @@ struct Shell {
   std::filesystem::path local_data;
   std::vector<WindowEntry> windows;
   WebKitWebContext* web_context = nullptr;
+  bool closed = false;  // the last window has closed: the loop is ending
 
   Shell(AppBuilder builder, context::AppContext app) : life(std::move(builder), std::move(app)) {}
   const context::AppContext& app() const { return life.context(); }

@@ -32,7 +32,9 @@ namespace {
 void on_window_destroy(GtkWidget* widget, gpointer) {
   if (g_shell == nullptr) return;
   std::erase_if(g_shell->windows, [&](const WindowEntry& w) { return w.window == widget; });
-  if (g_shell->windows.empty()) gtk_main_quit();  // nothing prevents the exit
+  if (!g_shell->windows.empty()) return;
+  g_shell->closed = true;
+  gtk_main_quit();  // nothing prevents the exit
 }
 
 void add_user_script(WebKitUserContentManager* manager, const std::string& source) {

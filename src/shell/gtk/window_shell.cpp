@@ -6,6 +6,7 @@
 
 #include <glib-unix.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -68,8 +69,48 @@ gboolean on_ready(gpointer) {
 }
 
 // A later start of this user's program asks for the window: it comes forward, as when its entry is clicked.
-void on_later_start(const std::string& token) {
-  if (g_shell != nullptr && !g_stopping) present_main_window(*g_shell, token);
+// Once the window has closed, the later start is not told so: it waits for this program to end and starts anew.
+bool on_later_start(const std::string& token) {
+  if (g_shell == nullptr || g_stopping || g_shell->closed) return false;
+  present_main_window(*g_shell, token);
+  return true;
+}
+
+// Takes the single-instance lock for this start. Answers false when this start ends here instead, its reason
+// written: the running program brought its window forward, or it neither did nor ended in time. A program whose
+// window has just closed still holds the lock while it ends; this start waits for it, then runs in its place.
+bool take_lock_or_bring_forward(const fs::path& folder, const std::string& token) {
+  const auto deadline = std::chrono::steady_clock::now() + platform::kEndingProgramWait;
+  for (;;) {
+    const auto locked = platform::take_single_instance_lock(folder);
+    if (!locked) throw FatalError("error while running the application: " + locked.error().text);
+    if (locked.value()) return true;
+    auto request = platform::ask_running_instance_to_show(folder, token);
+    if (request && request->shown(deadline)) {
+      std::cerr << "vantrel: already running for this user; its window is brought forward and this start ends here"
+                << std::endl;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::cerr << "vantrel: already running for this user, but it neither brought its window forward nor ended"
+                << " within " << platform::kEndingProgramWait.count() / 1000 << " s; this start ends here" << std::endl;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // an ending program's lock goes with it
+  }
+}
+
+// Why GTK could not start: the display named by the environment is not there or refused this program (its server
+// ended, or another account's), or none is named.
+std::string no_display() {
+  std::string named;
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+  }
+  if (named.empty()) return "cannot open the display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  return "cannot open the display (" + named + "): its server is not running or refused the connection";
 }
 
 // The web view's data holds the club's stored configuration (rowers' names, the administrator password's digest),
@@ -98,21 +139,12 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   const std::string activation_token = platform::activation_token_from_environment();  // GTK's start takes it away
   // No argv: nothing of the command line reaches GTK's or GLib's option parsing.
   g_set_prgname("vantrel");
-  if (!gtk_init_check(nullptr, nullptr)) {
-    throw FatalError("error while running the application: cannot open the display (is DISPLAY set?)");
-  }
+  if (!gtk_init_check(nullptr, nullptr)) throw FatalError("error while running the application: " + no_display());
   gdk_set_program_class("vantrel");  // the window's class, which the menu entry's StartupWMClass names
 
   // Two web processes on one profile can lose the club's stored data: a second start ends before touching it.
   shell->local_data = local_data_folder(shell->app());
-  const auto locked = platform::take_single_instance_lock(shell->local_data);
-  if (!locked) throw FatalError("error while running the application: " + locked.error().text);
-  if (!locked.value()) {
-    const bool shown = platform::ask_running_instance_to_show(shell->local_data, activation_token);
-    std::cerr << "vantrel: already running for this user; " << (shown ? "its window is brought forward and " : "")
-              << "this start ends here" << std::endl;
-    return 0;
-  }
+  if (!take_lock_or_bring_forward(shell->local_data, activation_token)) return 0;
   listen_for_later_starts(shell->local_data, on_later_start);
 
   // From here on a stop signal waits for the loop, which then ends at once. Kept after the loop: a second

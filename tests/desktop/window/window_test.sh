@@ -6,7 +6,9 @@ set -uo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [[ -z "${VANTREL_UNDER_XVFB:-}" ]]; then
-  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$BUILD"
+  # -noreset: a server that resets when its last client leaves drops a window that connects meanwhile, and each
+  # window here is started as the one before ends.
+  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$0" "$BUILD"
 fi
 
 WORK=$(mktemp -d)
@@ -202,7 +204,14 @@ H=$(fresh_home nodisplay)
 run_in "$H" env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$BUILD/vantrel" >"$WORK/nodisplay.out" 2>&1
 rc=$?
 check "without a display the exit code is 101" '[[ $rc == 101 ]]'
-check "without a display the report names it" 'grep -q "cannot open the display" "$WORK/nodisplay.out"'
+check "without a display the report names it" \
+  'grep -qF "cannot open the display: neither WAYLAND_DISPLAY nor DISPLAY is set" "$WORK/nodisplay.out"'
+# A display that is named but has no server (an X server that has ended): the report names it.
+gone=:$(python3 -c 'import os; print(next(n for n in range(500, 600) if not os.path.exists(f"/tmp/.X11-unix/X{n}")))')
+run_in "$H" env -u WAYLAND_DISPLAY DISPLAY="$gone" timeout 10 "$BUILD/vantrel" >"$WORK/gonedisplay.out" 2>&1
+rc=$?
+check "with a display whose server has ended the exit code is 101, and the report names that display" \
+  '[[ $rc == 101 ]] && grep -qF "cannot open the display (DISPLAY=$gone): its server is not running or refused the connection" "$WORK/gonedisplay.out"'
 
 H=$(fresh_home nofolder)
 touch "$H/config"  # a file where the config folder should be: $APPCONFIG cannot be created
@@ -353,6 +362,31 @@ check "a folder at the socket's name: the start goes on and ends with 0" \
 check "a folder at the socket's name: standard error says the socket could not be made, and why" \
   'grep -qF "vantrel: cannot make the socket $H/data/com.vantrel-app.app/vantrel.sock: Is a directory; a later start will not bring this window forward" "$WORK/socket-folder.err"'
 check "a folder at the socket's name is left as it was" '[[ -d $H/data/com.vantrel-app.app/vantrel.sock/kept ]]'
+
+# A start while this user's program is still ending (its window has just closed: it holds the lock, and takes the
+# request without answering) waits for it to end and opens its own window: the click is not lost.
+ending_start() {  # ending_start NAME [stuck]: a probe start beside a holder of the lock; sets rc, holder_pid
+  H=$(fresh_home "$1")
+  python3 "$HERE/ending_holder.py" "$H/data/com.vantrel-app.app" ${2:-} >"$WORK/$1-holder.out" 2>&1 &
+  holder_pid=$!
+  wait_for 'grep -q "^holding" "$WORK/$1-holder.out"'
+  run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
+    >"$WORK/$1.out" 2>"$WORK/$1.err"
+  rc=$?
+}
+ending_start ending
+wait $holder_pid
+check "a start beside an ending program asked it first, with its request" 'grep -qx "show" "$WORK/ending-holder.out"'
+check "then, once that program had ended, it opened its own window and ended with 0" \
+  '[[ $rc == 0 ]] && grep -q "^probe: " "$WORK/ending.out" && ! grep -q "already running" "$WORK/ending.err"'
+
+# A program that holds the lock and neither brings its window forward nor ends: the start gives up and says why.
+ending_start stuck stuck
+kill $holder_pid 2>/dev/null; wait $holder_pid 2>/dev/null
+check "beside a program that neither answers nor ends, the start ends with 0 and no window of its own" \
+  '[[ $rc == 0 ]] && ! grep -q "^probe: " "$WORK/stuck.out"'
+check "and standard error says why" \
+  'grep -qxF "vantrel: already running for this user, but it neither brought its window forward nor ended within 10 s; this start ends here" "$WORK/stuck.err"'
 
 echo "# $failures failure(s)"
 [[ $failures == 0 ]]
