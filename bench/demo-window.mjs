@@ -62,21 +62,11 @@ const floorProbe = (schema, inserts) => `
   return { ms, inserts: inserts.length };
 `;
 
-/**
- * One start of a probe build on fresh XDG folders under `work`; resolves with the probe's JSON and the logbook.
- * A window that ended before its page answered measured nothing: it is started once more, on new folders, and said.
- */
+/** One start of a probe build on fresh XDG folders under `work`; resolves with the probe's JSON and the logbook. */
 async function runWindow(probeSource, name, executable = probe) {
-  for (let attempt = 1; ; attempt++) {
-    const { dir, env } = freshFolders(`${name}-`, {}, work);
-    try {
-      const { result } = await runProbe(executable, env, probeSource);
-      return { result, db: join(dir, 'config', 'com.vantrel-app.app', 'main.db') };
-    } catch (failure) {
-      if (attempt > 1 || !String(failure?.message).includes('no probe answer')) throw failure;
-      console.error(`${name}: ${failure.message}; started again`);
-    }
-  }
+  const { dir, env } = freshFolders(`${name}-`, {}, work);
+  const { result } = await runProbe(executable, env, probeSource);
+  return { result, db: join(dir, 'config', 'com.vantrel-app.app', 'main.db') };
 }
 
 const sqlite = (db, ...args) => execFileSync('sqlite3', [...args, db], { encoding: 'utf8', maxBuffer: 64 << 20 });

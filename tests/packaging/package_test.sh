@@ -11,7 +11,7 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:?build folder}" && pwd)
 if [[ -z "${VANTREL_UNDER_XVFB:-}" ]]; then
-  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$BUILD"
+  exec env VANTREL_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash "$0" "$BUILD"
 fi
 DATA_ID=com.vantrel-app.app  # the data folders' name
 ID=com.vantrel_app.app       # the menu entry's id, its icons' and metainfo's
