@@ -177,6 +177,8 @@ describe('outings in WebKitGTK', () => {
       const end = await app.get(role('dialog', 'Terminer une sortie'));
       await app.fillDate(await app.get(label('Date et heure de la fin'), end), '2024-10-27T02:10');
       await app.click(label('Il y a eu un incident pendant cette sortie'), end);
+      // The description field opens below the box and moves the buttons down: a busy machine can draw it late.
+      await app.get(css('textarea[placeholder^="Décrivez l\'incident"]'), end);
       await app.click(role('button', 'Terminer la sortie'), end);
       await app.get(text('La fin de la sortie a bien été enregistrée'));
       const [incident] = (await app.storedState('incidents')).incidents;
