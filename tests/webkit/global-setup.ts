@@ -42,7 +42,11 @@ function frenchLocaleEnvironment(): NodeJS.ProcessEnv {
   return { LOCPATH: folder };
 }
 
-/** The web view's environment as a French user in Paris would have it. */
+/**
+ * The web view's environment as a French user in Paris would have it, painting as the program's own web view
+ * does: on the CPU. Painting on the GPU, where the GL is Mesa's software one (as under Xvfb), the web process
+ * now and then crashed inside LLVM while compiling shaders, and the page under test went with it.
+ */
 export function browserEnvironment(display: string): NodeJS.ProcessEnv {
   const env: NodeJS.ProcessEnv = {
     ...process.env,
@@ -51,6 +55,7 @@ export function browserEnvironment(display: string): NodeJS.ProcessEnv {
     TZ: 'Europe/Paris',
     LANG: FRENCH,
     LANGUAGE: 'fr_FR:fr',
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1',
   };
   // Without compositing, WebKitGTK never answers a screenshot.
   delete env.WEBKIT_DISABLE_COMPOSITING_MODE;

@@ -72,7 +72,7 @@ export class WebKitApp {
     try {
       return await waitUntil(async () => (await this.findAll(query, within))[0], describeQuery(query), timeoutMs);
     } catch (error) {
-      const page = await this.pageText().catch(() => '(page text unavailable)');
+      const page = await this.pageText().catch((why: unknown) => `(page text unavailable: ${String(why)})`);
       throw new Error(`${(error as Error).message}\npage text:\n${page.slice(0, 1500)}`);
     }
   }
