@@ -14,7 +14,7 @@ import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { processTree, sampleMemory } from './process-memory.mjs';
-import { freshFolders, reexecUnderXvfb, runProbe as runWindowProbe } from './window-run.mjs';
+import { freshFolders, onboardedClub, reexecUnderXvfb, runProbe as runWindowProbe } from './window-run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [buildArg = 'build', roundsArg = '7', figuresArg = 'start,memory,roundtrip'] = process.argv.slice(2);
@@ -58,14 +58,6 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) 
 // BENCH_FIRST_PAGE=boathouse: our windows start as an onboarded club does, on its Boathouse (a first start on the
 // same folders stores the club and the flag, and closes); by default they start on the first-run page.
 const boathouseStart = process.env.BENCH_FIRST_PAGE === 'boathouse';
-const onboardedClub = `
-  const names = (prefix, n) => Array.from({ length: n }, (_, i) => ({ id: prefix + '-' + i, name: prefix + ' ' + i }));
-  const clubOverview = { club: { password: '${'0'.repeat(64)}' }, boats: names('boat', 38), routes: names('route', 3), rowers: names('rower', 100) };
-  localStorage.setItem('clubOverview', JSON.stringify({ state: { clubOverview, coachNote: '' }, version: 0 }));
-  localStorage.setItem('onboarding-storage', JSON.stringify({ state: { isOnboarded: true }, version: 0 }));
-  setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 300);
-  return true;
-`;
 
 /** Starts `exe` with one of the probes below; answers the probe's JSON and the time the process was started. */
 async function runProbe(exe, probeVar, file, extraEnv = {}) {

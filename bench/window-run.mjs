@@ -149,3 +149,14 @@ export const appearSource = `
     watch.observe(document.body, { childList: true, subtree: true, characterData: true });
   });
 `;
+
+/** Page source for a first start on fresh folders: stores an onboarded club (38 boats, 100 rowers) and closes, so
+ * the next start on the same folders opens its Boathouse. */
+export const onboardedClub = `
+  const names = (prefix, n) => Array.from({ length: n }, (_, i) => ({ id: prefix + '-' + i, name: prefix + ' ' + i }));
+  const clubOverview = { club: { password: '${'0'.repeat(64)}' }, boats: names('boat', 38), routes: names('route', 3), rowers: names('rower', 100) };
+  localStorage.setItem('clubOverview', JSON.stringify({ state: { clubOverview, coachNote: '' }, version: 0 }));
+  localStorage.setItem('onboarding-storage', JSON.stringify({ state: { isOnboarded: true }, version: 0 }));
+  setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 300);
+  return true;
+`;

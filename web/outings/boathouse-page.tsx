@@ -1,6 +1,6 @@
 // The main page: the coach's note, the boats available and the boats on the water, by type section.
 // Keeps no club data: it follows the club, session and level stores and opens the two session dialogs.
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Warehouse, Waves } from 'lucide-react';
 import { useClubOverviewStore } from '@/model/club-overview-store';
 import { isOngoing, useSessionStore } from '@/model/session-store';
@@ -10,9 +10,10 @@ import { rowerCategoryLevels } from '@/model/rower-levels';
 import { formatDateTimeFr, formatTimeFr, isToday, isTomorrow } from '@/model/dates';
 import { BoatType, type Boat, type IsoTimeText, type RowerCategory, type RowerType, type Session } from '@/model/types';
 import { showAlert } from '@/shell/modal-dialogs';
-import { lazyPart, preloadAfterPaint } from '@/shell/lazy-part';
+import { lazyPart, preloadOnFirstUse } from '@/shell/lazy-part';
 
-// The dialogs' code (the forms, their rules, the searchable lists) loads once the page has painted.
+// The dialogs' code (the forms, their rules, the searchable lists) loads at the page's first use: a Boathouse left
+// untouched holds none of it.
 const StartSessionDialog = lazyPart(() => import('./start-session-dialog').then((m) => m.StartSessionDialog), {
   isUsed: (props) => props.isOpen,
 });
@@ -330,7 +331,8 @@ export function BoathousePage() {
   const [boatToStart, setBoatToStart] = useState<Boat | null>(null);
   const [isEndDialogOpen, setIsEndDialogOpen] = useState(false);
   const [sessionToEnd, setSessionToEnd] = useState<Session | null>(null);
-  useEffect(() => preloadAfterPaint(StartSessionDialog, EndSessionDialog), []);
+  const panels = useRef<HTMLDivElement>(null);
+  useEffect(() => preloadOnFirstUse([StartSessionDialog, EndSessionDialog], panels.current), []);
 
   const openEnd = (boat: Boat) => {
     const session = useSessionStore.getState().findOngoingSessionByBoatId(boat.id);
@@ -351,7 +353,7 @@ export function BoathousePage() {
           <span className="font-semibold">Note du coach</span> : {coachNote}
         </button>
       )}
-      <div className="flex min-h-0 flex-1 flex-row gap-2">
+      <div ref={panels} className="flex min-h-0 flex-1 flex-row gap-2">
         <BoatPanel
           boats={availableBoats}
           label="Bateaux disponibles"
