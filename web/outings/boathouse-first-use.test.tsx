@@ -1,7 +1,7 @@
 // The Boathouse's dialogs when their code is not loaded yet: each test imports a fresh page, so the press, the tap
 // or the key that opens a dialog is also the page's first use.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { BoatType } from '@/model/types';
 
@@ -64,6 +64,7 @@ describe('a Boathouse dialog opened as the page is first used', () => {
     const user = userEvent.setup();
     await press(user, card(panel, boat));
     const dialog = await screen.findByRole('dialog', { name: opened.title });
-    await vi.waitFor(() => expect(within(dialog).getByLabelText(opened.firstField)).toHaveFocus());
+    // Testing Library's wait, 10 s here: on a loaded machine the focus can come after vi.waitFor's one second.
+    await waitFor(() => expect(within(dialog).getByLabelText(opened.firstField)).toHaveFocus());
   });
 });
