@@ -120,7 +120,7 @@ const floor = [];
 const older = [];
 try {
   let floorSource;
-  for (let run = 0; run < runs; run++) {
+  const ourRun = async (run) => {
     const { result, db } = await runWindow(demoProbe, `demo${run}`);
     const sessions = Number(sqlite(db, '-cmd', 'select count(*) from session').trim());
     demo.push(result);
@@ -129,14 +129,24 @@ try {
       JSON.stringify(result.marks),
     );
     floorSource ??= floorProbe(schemaOf(db), insertsOf(db));
-    if (before) {
-      const { result: old } = await runWindow(demoProbe, `before${run}`, before);
-      older.push(old);
-      console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
-    }
+  };
+  const olderRun = async (run) => {
+    const { result: old } = await runWindow(demoProbe, `before${run}`, before);
+    older.push(old);
+    console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
+  };
+  const floorRun = async (run) => {
     const { result: base } = await runWindow(floorSource, `floor${run}`);
     floor.push(base);
     console.error(`floor ${run + 1}: ${base.inserts} inserts, ${base.ms.toFixed(0)} ms`);
+  };
+  for (let run = 0; run < runs; run++) {
+    // The disk's syncs slow and speed up over minutes: every other round runs in the reverse order, so that a
+    // drift does not always fall on the same side. The first round starts with ours, which writes the statements
+    // the floor sends.
+    const order = before ? [ourRun, olderRun, floorRun] : [ourRun, floorRun];
+    if (run % 2 === 1) order.reverse();
+    for (const step of order) await step(run);
   }
 } finally {
   // The web processes may still be writing their caches as the window closes.
@@ -153,6 +163,7 @@ for (const name of ['demo:painted', 'demo:loaded', 'demo:generate', 'demo:genera
   if (!Number.isNaN(markMs(name))) console.log(`| ${name} mark, after the press | ${markMs(name).toFixed(0)} |`);
 console.log(`| floor: the same ${floor[0].inserts} inserts straight over the bridge | ${floorMs.toFixed(0)} |`);
 console.log(`| ratio | ${(demoMs / floorMs).toFixed(2)}× |`);
+console.log(`| ratio, each round | ${demo.map((r, i) => (r.ms / floor[i].ms).toFixed(2)).join(', ')} |`);
 if (before) {
   const olderMs = median(older.map((r) => r.ms));
   console.log(`| the older build's demo year | ${olderMs.toFixed(0)} |`);
