@@ -367,9 +367,11 @@ check "a folder at the socket's name is left as it was" '[[ -d $H/data/com.vantr
 # request without answering) waits for it to end and opens its own window: the click is not lost.
 ending_start() {  # ending_start NAME [stuck]: a probe start beside a holder of the lock; sets rc, holder_pid
   H=$(fresh_home "$1")
-  python3 "$HERE/ending_holder.py" "$H/data/com.vantrel-app.app" ${2:-} >"$WORK/$1-holder.out" 2>&1 &
+  # Named apart: wait_for evaluates its text where $1 is that text itself.
+  holder_out="$WORK/$1-holder.out"
+  python3 "$HERE/ending_holder.py" "$H/data/com.vantrel-app.app" ${2:-} >"$holder_out" 2>&1 &
   holder_pid=$!
-  wait_for 'grep -q "^holding" "$WORK/$1-holder.out"'
+  wait_for 'grep -q "^holding" "$holder_out"'
   run_in "$H" env VANTREL_TEST_PROBE="$HERE/close-probe.js" timeout 120 "$BUILD/vantrel-probe" \
     >"$WORK/$1.out" 2>"$WORK/$1.err"
   rc=$?
