@@ -50,16 +50,42 @@ const demoProbe = `
   ${closeWindow}
   return { ms: alerted - pressed, marks, frames };
 `;
+// BENCH_FLOOR_VARIANT, for finding what slows the demo's round trips: each adds one of the demo's conditions to the
+// floor's inserts. "busy": the demo button shows its busy look; "log": a "Query: " line of each statement goes to the
+// console first; "heap": a year-sized heap (6,823 objects shaped like the demo's sessions) is made just before.
+const floorVariants = {
+  busy: `const busy = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
+    busy.disabled = true; busy.classList.add('dashed-primary');`,
+  log: `log = (query, values) => console.log('Query: ' + query + ' -- params: [' + values.map((v) => JSON.stringify(v)).join(', ') + ']');`,
+  heap: `const at = (i, minutes) => new Date(1.7e12 + i * 6e6 + minutes * 6e4).toISOString();
+    globalThis.heldYear = Array.from({ length: 6823 }, (_, i) => ({ id: 'session-' + crypto.randomUUID(),
+      boatId: 'boat-' + crypto.randomUUID(), startDateTime: at(i, 0), estimatedEndDateTime: at(i, 60), endDateTime: at(i, 70),
+      routeId: 'route-' + (i % 3), incidentId: '', comment: i % 3 ? '' : 'Commentaire aléatoire',
+      rowerIds: Array.from({ length: 1 + (i % 9) }, () => 'rower-' + crypto.randomUUID()) }));`,
+};
+const floorVariant = (process.env.BENCH_FLOOR_VARIANT ?? '')
+  .split(',')
+  .map((v) => floorVariants[v] ?? '')
+  .join('\n');
 const floorProbe = (schema, inserts) => `
   const ipc = window.__VANTREL_IPC__;
   const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
   for (const query of ${JSON.stringify(schema)}) await ipc.invoke('plugin:sql|execute', { db, query, values: [] });
   const inserts = ${JSON.stringify(inserts)};
+  let log = () => {};
+  ${floorVariant}
+  // The round trips of the sessions' inserts and of the crews' apart: a delay on the page's side can fall on either.
+  const trips = { sessions: 0, crews: 0 };
   const started = performance.now();
-  for (const [query, values] of inserts) await ipc.invoke('plugin:sql|execute', { db, query, values });
+  for (const [query, values] of inserts) {
+    log(query, values);
+    const sent = performance.now();
+    await ipc.invoke('plugin:sql|execute', { db, query, values });
+    trips[query.startsWith('insert into "session" (') ? 'sessions' : 'crews'] += performance.now() - sent;
+  }
   const ms = performance.now() - started;
   ${closeWindow}
-  return { ms, inserts: inserts.length };
+  return { ms, inserts: inserts.length, trips };
 `;
 
 /** One start of a probe build on fresh XDG folders under `work`; resolves with the probe's JSON and the logbook. */
@@ -138,7 +164,10 @@ try {
   const floorRun = async (run) => {
     const { result: base } = await runWindow(floorSource, `floor${run}`);
     floor.push(base);
-    console.error(`floor ${run + 1}: ${base.inserts} inserts, ${base.ms.toFixed(0)} ms`);
+    const { sessions, crews } = base.trips;
+    console.error(
+      `floor ${run + 1}: ${base.inserts} inserts, ${base.ms.toFixed(0)} ms (round trips: sessions' ${sessions.toFixed(0)}, crews' ${crews.toFixed(0)})`,
+    );
   };
   for (let run = 0; run < runs; run++) {
     // The disk's syncs slow and speed up over minutes: every other round runs in the reverse order, so that a
