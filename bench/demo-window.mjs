@@ -54,8 +54,10 @@ const demoProbe = `
 // floor's inserts. "busy": the demo button shows its busy look; "log": a "Query: " line of each statement goes to the
 // console first; "heap": a year-sized heap (6,823 objects shaped like the demo's sessions) is made just before.
 const floorVariants = {
-  busy: `const busy = [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
-    busy.disabled = true; busy.classList.add('dashed-primary');`,
+  busy: `${appearSource}
+    const demoButton = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
+    await appear(() => demoButton() !== undefined);
+    demoButton().disabled = true; demoButton().classList.add('dashed-primary');`,
   log: `log = (query, values) => console.log('Query: ' + query + ' -- params: [' + values.map((v) => JSON.stringify(v)).join(', ') + ']');`,
   heap: `const at = (i, minutes) => new Date(1.7e12 + i * 6e6 + minutes * 6e4).toISOString();
     globalThis.heldYear = Array.from({ length: 6823 }, (_, i) => ({ id: 'session-' + crypto.randomUUID(),
