@@ -28,11 +28,15 @@ const variant = (process.env.BENCH_VARIANT ?? '')
   .split(',')
   .map((v) => variants[v] ?? '')
   .join('\n');
-const demoProbe = `
-  ${variant}
+// Page source that waits for the first-run page's demo button; `button()` finds it.
+const demoButtonSource = `
   ${appearSource}
   const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
   await appear(() => button() !== undefined);
+`;
+const demoProbe = `
+  ${variant}
+  ${demoButtonSource}
   // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.
   for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));
   await new Promise((done) => setTimeout(done, 500));
@@ -54,10 +58,8 @@ const demoProbe = `
 // floor's inserts. "busy": the demo button shows its busy look; "log": a "Query: " line of each statement goes to the
 // console first; "heap": a year-sized heap (6,823 objects shaped like the demo's sessions) is made just before.
 const floorVariants = {
-  busy: `${appearSource}
-    const demoButton = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
-    await appear(() => demoButton() !== undefined);
-    demoButton().disabled = true; demoButton().classList.add('dashed-primary');`,
+  busy: `${demoButtonSource}
+    button().disabled = true; button().classList.add('dashed-primary');`,
   log: `log = (query, values) => console.log('Query: ' + query + ' -- params: [' + values.map((v) => JSON.stringify(v)).join(', ') + ']');`,
   heap: `const at = (i, minutes) => new Date(1.7e12 + i * 6e6 + minutes * 6e4).toISOString();
     globalThis.heldYear = Array.from({ length: 6823 }, (_, i) => ({ id: 'session-' + crypto.randomUUID(),
