@@ -75,7 +75,9 @@ const floorProbe = (schema, inserts) => `
   const ipc = window.__VANTREL_IPC__;
   const db = await ipc.invoke('plugin:sql|load', { db: 'sqlite:main.db' });
   for (const query of ${JSON.stringify(schema)}) await ipc.invoke('plugin:sql|execute', { db, query, values: [] });
-  const inserts = ${JSON.stringify(inserts)};
+  // Parsed at run time: a literal this large in the function would make its optimizing compile take seconds,
+  // during which the page's thread can wait on the compiler (a collection must stop it first).
+  const inserts = JSON.parse(${JSON.stringify(JSON.stringify(inserts))});
   let log = () => {};
   ${floorVariant}
   // The round trips of the sessions' inserts and of the crews' apart: a delay on the page's side can fall on either.
