@@ -267,9 +267,9 @@ describe('saving the history', () => {
       async writePreparedSessions(ready) {
         expect(running).toBe(0);
         running++;
-        // The statement leaves after a few microtasks (the logbook's handle is awaited first).
-        for (let hop = 0; hop < 5; hop++) await Promise.resolve();
+        // On an open logbook the statement leaves before the call returns.
         steps.push(`write ${first(ready)}`);
+        await Promise.resolve();
         // The answer comes in a later task; on a loaded machine that can be before or after the next chunk's
         // making, so the fake host answers once that chunk is ready (a few tasks at most).
         const next = `ready s${Number(first(ready).slice(1)) + 12}×`;

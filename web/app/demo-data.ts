@@ -176,25 +176,6 @@ export interface DemoSaveOutcome {
 }
 
 /**
- * Runs `work` in a task of its own, so after every microtask queued now, such as a statement on its way to the host.
- * A message rather than a timer: a hidden page's timers are held back.
- */
-function inNextTask<T>(work: () => T): Promise<T> {
-  return new Promise((resolve, reject) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      try {
-        resolve(work());
-      } catch (failure) {
-        reject(failure);
-      }
-    };
-    channel.port2.postMessage(null);
-  });
-}
-
-/**
  * Saves chunk after chunk; a refused chunk is counted and the next one goes on; a rejection stops. The chunks still go
  * one after the other, but each is made ready while the one before is being stored.
  */
@@ -209,13 +190,19 @@ export async function saveDemoHistory(
   for (let at = 0; ready; at++) {
     const writing = repository.writePreparedSessions(ready);
     const upcoming = chunks[at + 1];
-    const next = upcoming ? inNextTask(() => repository.prepareSessions(upcoming)) : undefined;
-    // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
-    next?.catch(() => {});
+    let next: SessionsToWrite | undefined;
+    let unready: { failure: unknown } | undefined;
+    try {
+      next = upcoming ? repository.prepareSessions(upcoming) : undefined;
+    } catch (failure) {
+      unready = { failure };
+    }
     const [error, written] = await writing;
     if (error) failedChunks++;
     else if (!written.crewsSaved) crewlessChunks++;
-    ready = await next;
+    // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
+    if (unready) throw unready.failure;
+    ready = next;
   }
   return { sessions: history.length, chunks: chunks.length, failedChunks, crewlessChunks };
 }

@@ -54,6 +54,11 @@ export async function getDatabase(): Promise<DatabaseResult> {
   }
 }
 
+/** The handle once the logbook is open and no opening is under way: a caller holding it can send at once. */
+export function heldDatabase(): RawDatabase | undefined {
+  return opening ? undefined : held;
+}
+
 /** Tests only: forget the held handle, as a new page would. */
 export function resetDatabaseForTests(): void {
   held = undefined;

@@ -82,10 +82,13 @@ const adapters = new WeakMap<RawDatabase, ReturnType<typeof proxyCallback>>();
  * caller that wrote the statement ahead; rejects with the host's failure as the adapter gives it.
  */
 export async function runWritten(db: RawDatabase, { sql, params, line }: WrittenStatement): Promise<void> {
-  console.log(line);
   let adapter = adapters.get(db);
   if (!adapter) adapters.set(db, (adapter = proxyCallback(db)));
-  await adapter(sql, params, 'run');
+  // The statement leaves before its line is written, so the writing overlaps the host's work; no answer or
+  // failure of it can come in between, so the console's lines keep the builder's order.
+  const answered = adapter(sql, params, 'run');
+  console.log(line);
+  await answered;
 }
 
 /**

@@ -280,8 +280,12 @@ describe('the statements of many calls', () => {
     // A writer of its own: the first chunk is made ready before any logbook was opened, the others on it.
     const writer = new SessionDatabaseRepository();
     let ready = writer.prepareSessions(chunks[0]);
-    for (const chunk of chunks.slice(1)) {
+    for (const [at, chunk] of chunks.slice(1).entries()) {
+      const sent = statements().length;
       const writing = writer.writePreparedSessions(ready);
+      // Once a logbook is open, the sessions' insert has left before the call returns: the next chunk is made
+      // while the host stores it.
+      if (at > 0) expect(statements()).toHaveLength(sent + 1);
       ready = writer.prepareSessions(chunk);
       await expect(writing).resolves.toEqual([null, { crewsSaved: true }]);
     }

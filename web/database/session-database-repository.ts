@@ -3,7 +3,7 @@
 import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
-import { getDatabase, type DatabaseResult } from './database';
+import { getDatabase, heldDatabase, type DatabaseResult } from './database';
 import { eq, fillPlaceholders, getTableName, sql } from 'drizzle-orm';
 import type { SQLiteTable } from 'drizzle-orm/sqlite-core';
 import { hostFailure, queryLine, runWritten, type WrittenStatement } from './proxy';
@@ -173,11 +173,16 @@ export class SessionDatabaseRepository {
     return ready;
   }
 
-  /** writeSessions for a list made ready by prepareSessions. */
-  async writePreparedSessions(prepared: SessionsToWrite): Promise<Result<SessionsWritten>> {
-    const database = await getDatabase();
-    if (this.opened?.db !== database.db) this.opened = database;
-    return writePrepared(database, prepared);
+  /**
+   * writeSessions for a list made ready by prepareSessions. On the logbook of the last write, its sessions' insert is
+   * on its way to the host when this returns, so the caller can make the next list ready meanwhile.
+   */
+  writePreparedSessions(prepared: SessionsToWrite): Promise<Result<SessionsWritten>> {
+    if (this.opened && this.opened.db === heldDatabase()) return writePrepared(this.opened, prepared);
+    return getDatabase().then((database) => {
+      if (this.opened?.db !== database.db) this.opened = database;
+      return writePrepared(database, prepared);
+    });
   }
 
   /** Whether the logbook holds a session with this id; a failed select rejects with the host's text. */
