@@ -40,7 +40,8 @@ window.__logbookProbe = {
       await statistics.getAllRowersStatistics(),
       await statistics.getAllBoatsStatistics(),
     ];
-    markDemoSaving(['boat-2']);
+    // Committed before the discard reads it: the host may run two commands in flight in either order.
+    await markDemoSaving(['boat-2']);
     await discardInterruptedDemo();
     const afterDiscard = await sessionHistoryRepository.getTotalNumberOfSessions();
     const deleted = await deleteAllData();
