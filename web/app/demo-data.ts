@@ -191,17 +191,16 @@ export async function saveDemoHistory(
     const writing = repository.writePreparedSessions(ready);
     const upcoming = chunks[at + 1];
     let next: SessionsToWrite | undefined;
-    let unready: { failure: unknown } | undefined;
     try {
       next = upcoming ? repository.prepareSessions(upcoming) : undefined;
     } catch (failure) {
-      unready = { failure };
+      // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
+      await writing;
+      throw failure;
     }
     const [error, written] = await writing;
     if (error) failedChunks++;
     else if (!written.crewsSaved) crewlessChunks++;
-    // A chunk that cannot be made ready fails the save after the one before, as if it had been its own turn.
-    if (unready) throw unready.failure;
     ready = next;
   }
   return { sessions: history.length, chunks: chunks.length, failedChunks, crewlessChunks };
