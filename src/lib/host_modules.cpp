@@ -28,9 +28,14 @@ class LateModule final : public shell::ServiceModule {
     if (!inner_) return reply(make_error("plugin", "plugin " + name_ + " not found"));
     inner_->handle(std::move(input), std::move(reply));
   }
+  void begin_setup() override {
+    if (slot_->context == nullptr || inner_) return;  // setup() reports the missing context
+    inner_ = make_(*slot_->context);
+    inner_->begin_setup();
+  }
   Result<void> setup() override {
     if (slot_->context == nullptr) return make_error("setup", "the module " + name_ + " was set up without a context");
-    inner_ = make_(*slot_->context);
+    if (!inner_) inner_ = make_(*slot_->context);
     return inner_->setup();
   }
   void exit() override {

@@ -21,9 +21,13 @@ Result<void> RunningShell::add_module(ServiceModulePtr module) {
   return {};
 }
 
-void RunningShell::set_up_modules(CloseWindow close) {
+void RunningShell::set_up_modules(CloseWindow close, const std::function<void()>& meanwhile) {
   std::vector<ServiceModulePtr> modules{make_window_module(std::move(close))};
   modules.insert(modules.end(), builder_.modules().begin(), builder_.modules().end());
+  if (meanwhile) {
+    for (const auto& module : modules) module->begin_setup();
+    meanwhile();
+  }
   for (const auto& module : modules) {
     if (auto done = add_module(module); !done)
       throw FatalError("error while running the application: " + done.error().text);

@@ -3,6 +3,7 @@
 // and supply only their transport: how a window closes, the invoke key and origin they check, and their loop.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@ class RunningShell final : public RunningApp {
 
   // The core module "window", closing through `close`, then the builder's modules in their order, each set up as
   // it is added. Throws FatalError("error while running the application: ...") at the first set-up that fails.
-  void set_up_modules(CloseWindow close);
+  // With `meanwhile`, every module's set-up is begun first, `meanwhile` runs while their threads work, and then
+  // each is set up (waited for) in order, so the first failure in module order is still the one reported.
+  void set_up_modules(CloseWindow close, const std::function<void()>& meanwhile = {});
 
   // The scripts of the modules set up so far, in their order, for the transport to inject into every page.
   std::vector<std::string> page_scripts() const;

@@ -91,6 +91,10 @@ class ServiceModule {
   // Run once when the shell is built (or at once for a module added while running). A failure is fatal at start-up.
   virtual Result<void> setup() { return {}; }
 
+  // Called before setup() when the shell has its own start to make meanwhile: set-up work that mostly waits (on
+  // the disk) may begin here on a thread of the module's, and setup() then waits for it and answers its outcome.
+  virtual void begin_setup() {}
+
   // Run when the event loop has ended, in module order.
   virtual void exit() {}
 

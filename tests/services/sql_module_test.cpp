@@ -66,11 +66,24 @@ TEST_F(SqlModuleTest, setup_opens_the_preload_list) {
   EXPECT_EQ(rows.value().dump(), R"([{"one":1}])");
 }
 
+// Begun on its own thread while the shell starts, the preload is the same: setup() waits for it and answers it.
+TEST_F(SqlModuleTest, setup_begun_ahead_opens_the_preload_list_before_it_returns) {
+  module_->begin_setup();
+  ASSERT_TRUE(module_->setup().ok());
+  EXPECT_TRUE(fs::exists(dir_ / "mydatabase.db"));
+  auto rows = call("select", {{"db", "sqlite:mydatabase.db"}, {"query", "SELECT 1 AS one"}, {"values", Json::array()}});
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+}
+
 TEST_F(SqlModuleTest, setup_fails_with_the_first_failure_of_the_preload) {
-  auto failing = make_sql_module(dir_, {}, {"mydatabase.db"});
-  auto done = failing->setup();
-  ASSERT_FALSE(done.ok());
-  EXPECT_EQ(done.error().text, "invalid connection url: mydatabase.db");
+  for (const bool begun : {false, true}) {
+    auto failing = make_sql_module(dir_, {}, {"mydatabase.db", "sqlite:other.db"});
+    if (begun) failing->begin_setup();
+    auto done = failing->setup();
+    ASSERT_FALSE(done.ok()) << begun;
+    EXPECT_EQ(done.error().text, "invalid connection url: mydatabase.db");
+    EXPECT_FALSE(fs::exists(dir_ / "other.db")) << "nothing after the failure is opened";
+  }
 }
 
 TEST_F(SqlModuleTest, load_execute_select_answer_as_the_page_expects) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class Recorder final : public ServiceModule {
     if (fails_) return make_error("setup", "failed to initialize plugin `" + name_ + "`: no way");
     return {};
   }
+  void begin_setup() override { log_.push_back("begin " + name_); }
   void exit() override { log_.push_back("exit " + name_); }
   std::string page_script() const override { return script_; }
 
@@ -56,11 +58,13 @@ struct World {
     });
     shell = std::make_unique<RunningShell>(std::move(builder), context::generated_context());
   }
-  void set_up() {
-    shell->set_up_modules([this](const std::string& label) {
-      closed.push_back(label);
-      return label == "main";
-    });
+  void set_up(const std::function<void()>& meanwhile = {}) {
+    shell->set_up_modules(
+        [this](const std::string& label) {
+          closed.push_back(label);
+          return label == "main";
+        },
+        meanwhile);
   }
   Answer send(const std::string& command) const {
     Request request{"POST", command, {}, "{}", "main", "main"};
@@ -119,6 +123,26 @@ TEST(RunningShell, AModuleThatFailsItsSetUpEndsTheSetUpWithItsText) {
     EXPECT_STREQ(e.what(), "error while running the application: failed to initialize plugin `sql`: no way");
   }
   EXPECT_EQ(world.log, (std::vector<std::string>{"setup fs", "setup sql"})) << "nothing is set up after it";
+}
+
+// The window makes the web engine's context meanwhile: every set-up is begun before it, and finished after it in
+// module order, so the failure reported is still the first in that order, and nothing is registered before it.
+TEST(RunningShell, SetUpBegunBesideTheShellsOwnStartEndsInModuleOrder) {
+  {
+    World world;
+    world.set_up([&] { world.log.emplace_back("meanwhile"); });
+    EXPECT_EQ(world.log, (std::vector<std::string>{"begin fs", "begin sql", "begin shell", "meanwhile", "setup fs",
+                                                   "setup sql", "setup shell"}));
+    EXPECT_EQ(world.shell->registry().modules().size(), 4U);
+  }
+  World world({"sql", "shell"});
+  try {
+    world.set_up([&] { world.log.emplace_back("meanwhile"); });
+    FAIL() << "no failure";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "error while running the application: failed to initialize plugin `sql`: no way");
+  }
+  EXPECT_EQ(world.log.back(), "setup sql") << "nothing is set up after it";
 }
 
 TEST(RunningShell, AFailingSetupHookIsFatal) {

@@ -5,8 +5,9 @@
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <optional>
-
+#include <system_error>
 #include "services/sql/sql_service.h"
 #include "services/worker_queue.h"
 
@@ -82,9 +83,27 @@ class SqlModule final : public shell::ServiceModule {
     if (!taken) reply(make_error("sql", "the SQL service has stopped"));
   }
 
-  Result<void> setup() override { return service_->preload(preload_); }
+  // Opening the preload list waits on the disk (a new file's syncs): begun on a thread of its own, so the shell's
+  // start goes on meanwhile; setup() waits for it. A thread that cannot start leaves the work to setup().
+  void begin_setup() override {
+    if (preloading_.valid()) return;
+    try {
+      preloading_ = std::async(std::launch::async,
+                               [service = service_, preload = preload_] { return service->preload(preload); });
+    } catch (const std::system_error&) {
+      preloading_ = {};
+    }
+  }
 
-  void exit() override { service_->close_all(); }
+  Result<void> setup() override {
+    if (preloading_.valid()) return preloading_.get();
+    return service_->preload(preload_);
+  }
+
+  void exit() override {
+    if (preloading_.valid()) preloading_.wait();  // a start that failed elsewhere before this set-up was waited for
+    service_->close_all();
+  }
 
  private:
   // An execute or select whose turn has come, handed straight to an idle connection's worker.
@@ -136,6 +155,7 @@ class SqlModule final : public shell::ServiceModule {
 
   std::shared_ptr<SqlService> service_;
   const std::vector<std::string> preload_;
+  std::future<Result<void>> preloading_;  // begun by begin_setup(), taken by setup()
   // Declared last so they drain and join first, while the service still exists.
   WorkerQueue loads_{2};
   WorkerQueue commands_{1};

@@ -153,9 +153,9 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
 
   shell->dispatch_context = shell->life.dispatch_context(shell->life.builder().invoke_key(), std::string(kAppOrigin));
-  shell->life.set_up_modules(close_window_later);
-
-  shell->web_context = make_web_context(shell->local_data);
+  // The web engine's start (about 0.2 s) runs while the preload databases are opened: on a first start that
+  // creates a file and waits for its syncs, which take as long again on a busy disk. Both end before any window.
+  shell->life.set_up_modules(close_window_later, [&] { shell->web_context = make_web_context(shell->local_data); });
   g_shell = shell.get();
   g_idle_add(on_ready, nullptr);
   gtk_main();
