@@ -8,6 +8,7 @@
 #include <future>
 #include <optional>
 #include <system_error>
+
 #include "services/sql/sql_service.h"
 #include "services/worker_queue.h"
 
@@ -91,7 +92,7 @@ class SqlModule final : public shell::ServiceModule {
       preloading_ = std::async(std::launch::async,
                                [service = service_, preload = preload_] { return service->preload(preload); });
     } catch (const std::system_error&) {
-      preloading_ = {};
+      // left without a future: setup() opens the list itself
     }
   }
 
