@@ -5,6 +5,7 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { readFileSync, writeFileSync } from 'node:fs';
 import type { Plugin } from 'vite';
+import { en } from '@faker-js/faker';
 
 const app = JSON.parse(readFileSync(new URL('./config/app.json', import.meta.url), 'utf8')) as { version: string };
 
@@ -20,8 +21,29 @@ function bundledModules(): Plugin {
   };
 }
 
+// The demo's English names and streets: the fake-data generator's own English lists for these two, taken from its
+// locale at build time. Its whole English locale is 288 KB, parsed while the demo's busy look waits.
+const englishNamesId = 'virtual:english-names';
+function englishNames(): Plugin {
+  const pick = <T extends object>(from: T, keys: (keyof T)[]) =>
+    Object.fromEntries(keys.filter((key) => from[key] !== undefined).map((key) => [key, from[key]]));
+  return {
+    name: 'vantrel-english-names',
+    resolveId: (source) => (source === englishNamesId ? `\0${englishNamesId}` : undefined),
+    load(id) {
+      if (id !== `\0${englishNamesId}`) return undefined;
+      const names = {
+        person: pick(en.person!, ['first_name', 'last_name', 'last_name_pattern', 'name', 'prefix', 'suffix']),
+        location: pick(en.location!, ['street_name', 'street_pattern', 'street_suffix']),
+      };
+      // A JSON text parses faster than the same object written as script.
+      return `export default JSON.parse(${JSON.stringify(JSON.stringify(names))});`;
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), bundledModules()],
+  plugins: [react(), bundledModules(), englishNames()],
   resolve: { alias: { '@': fileURLToPath(new URL('./web', import.meta.url)) } },
   define: { __APP_VERSION__: JSON.stringify(app.version) },
   build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0, chunkSizeWarningLimit: 4096 },

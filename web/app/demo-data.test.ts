@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { Faker, base, en } from '@faker-js/faker';
 import {
   DEMO_CHUNK_SIZE,
   demoBoatMakers,
@@ -95,6 +96,22 @@ describe('demo club', () => {
     expect(routes.every((r) => r.id.startsWith('route-'))).toBe(true);
     expect(makeRowerId()).toHaveLength(42);
     expect(makeRouteId()).toHaveLength(42);
+  });
+
+  it("draws the names and streets that the generator's whole English locale draws, from the same numbers", () => {
+    const whole = (seed: number) =>
+      new Faker({ locale: [en, base], randomizer: { next: seeded(seed), seed: () => {} } });
+    const people = whole(4);
+    const streets = whole(5);
+    const rowers = generateDemoRowers(500, seeded(4));
+    const routes = generateDemoRoutes(500, seeded(5));
+    expect(rowers.map((r) => r.name)).toEqual(rowers.map(() => people.person.fullName()));
+    expect(routes.map((r) => r.name)).toEqual(routes.map(() => streets.location.street()));
+    // Every form comes up: a title, a suffix, a double last name, a ready-made street name.
+    expect(rowers.some((r) => /^(Mr\.|Mrs\.|Ms\.|Miss|Dr\.) /.test(r.name))).toBe(true);
+    expect(rowers.some((r) => / (Jr\.|Sr\.|I|II|III|IV|V|MD|DDS|PhD|DVM)$/.test(r.name))).toBe(true);
+    expect(rowers.some((r) => /\w-\w/.test(r.name))).toBe(true);
+    expect(routes.some((r) => (en.location?.street_name as string[]).includes(r.name))).toBe(true);
   });
 });
 

@@ -1,7 +1,8 @@
 // The demonstration club: 38 numbered boats, English-named rowers and routes, and a year of finished sessions.
 // Every draw goes through one injectable random source, so tests can fix it; the app uses Math.random.
 import type { SessionToSave, SessionsToWrite, SessionsWritten } from '@/database/session-database-repository';
-import { Faker, base, en } from '@faker-js/faker';
+import { Faker } from '@faker-js/faker';
+import englishNames from 'virtual:english-names';
 import { getBoatRowersQuantity } from '@/model/boat-types';
 import { makeBoatId, makeIncidentId, makeRouteId, makeRowerId, makeSessionId } from '@/model/ids';
 import { parseDateText } from '@/model/dates';
@@ -42,7 +43,7 @@ export function generateDemoBoats(random: RandomSource = Math.random): Boat[] {
 }
 
 function fakerOn(random: RandomSource): Faker {
-  return new Faker({ locale: [en, base], randomizer: { next: random, seed: () => {} } });
+  return new Faker({ locale: [englishNames], randomizer: { next: random, seed: () => {} } });
 }
 
 export function generateDemoRowers(count: number, random: RandomSource = Math.random): Rower[] {
