@@ -130,6 +130,15 @@ fs::path local_data_folder(const context::AppContext& app) {
   return folder.value();
 }
 
+// Scrollbars that stay drawn, beside the content: the overlay kind fades in when a page shows or moves and out a
+// moment later, and while it fades the web view redraws the whole window at every display refresh. Drawn on the
+// CPU, those frames took a core for seconds after each start and slowed every command answered meanwhile.
+void use_classic_scrollbars() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings != nullptr && g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "gtk-overlay-scrolling"))
+    g_object_set(settings, "gtk-overlay-scrolling", FALSE, nullptr);
+}
+
 }  // namespace
 
 int build_and_run(AppBuilder builder, context::AppContext app) {
@@ -141,6 +150,7 @@ int build_and_run(AppBuilder builder, context::AppContext app) {
   g_set_prgname("vantrel");
   if (!gtk_init_check(nullptr, nullptr)) throw FatalError("error while running the application: " + no_display());
   gdk_set_program_class("vantrel");  // the window's class, which the menu entry's StartupWMClass names
+  use_classic_scrollbars();
 
   // Two web processes on one profile can lose the club's stored data: a second start ends before touching it.
   shell->local_data = local_data_folder(shell->app());

@@ -34,6 +34,14 @@ for (let at = 0; at < lazy.length; at++) {
   out.lazyScripts.push({ name, status: answer.status, type: answer.headers.get('content-type'), bytes: text.length });
   for (const next of scriptsNamedIn(text)) if (!lazy.includes(next)) lazy.push(next);
 }
+// A page taller than the window: its scrollbar stays drawn beside the content, where an overlay one would take no
+// width and fade in and out over it.
+const tall = Object.assign(document.createElement('div'), { style: 'height: 300vh' });
+document.body.append(tall);
+await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+out.pageOverflows = document.documentElement.scrollHeight > innerHeight;
+out.scrollbarWidth = innerWidth - document.documentElement.clientWidth;
+tall.remove();
 out.storedBefore = localStorage.getItem('window-test');
 localStorage.setItem('window-test', 'kept across restarts');
 // A navigation away from the app origin must be refused: the page stays where it is.

@@ -132,6 +132,8 @@ check "no getter or setter on Object.prototype sees the bridge's key" \
   '[[ $(json_field "$result" prototypeSawKey) == "[]" ]]'
 check "the scripts loaded on demand (pages, bottom bar, dialogs, logbook, the demo's generator) are served as scripts" \
   'python3 -c "import json,sys; s=json.loads(sys.argv[1])[\"lazyScripts\"]; named=lambda p: [x for x in s if x[\"name\"].startswith(\"./\"+p+\"-\")]; sys.exit(0 if any(x[\"bytes\"]>100000 for x in named(\"demo-data\")) and all(named(p) for p in (\"boathouse-page\",\"bottom-bar\",\"start-session-dialog\",\"end-session-dialog\",\"demo-logbook\")) and all(x[\"status\"]==200 and \"javascript\" in (x[\"type\"] or \"\") for x in s) else 1)" "$result"'
+check "the page's scrollbar takes its own width beside the content, drawn all the time" \
+  'python3 -c "import json,sys; r=json.loads(sys.argv[1]); sys.exit(0 if r[\"pageOverflows\"] and r[\"scrollbarWidth\"] > 0 else 1)" "$result"'
 check "a command outside the grant is refused with its text" \
   '[[ $(json_field "$result" setTitleError) == "Command plugin:window|set_title not allowed by ACL" ]]'
 check "navigation away from the app origin is refused" \
