@@ -4,7 +4,7 @@ import { toLocalDateTimeString, type DateInput } from '@/model/dates';
 import { err, ok, type Result } from '@/model/result';
 import { toast } from '@/shell/toast';
 import { getDatabase, heldDatabase, type DatabaseResult } from './database';
-import { eq, fillPlaceholders, getTableName, sql } from 'drizzle-orm';
+import { Param, Placeholder, eq, getTableName, is, sql } from 'drizzle-orm';
 import type { SQLiteTable } from 'drizzle-orm/sqlite-core';
 import { hostFailure, queryLine, runWritten, type WrittenStatement } from './proxy';
 import type { RawDatabase } from './raw-database';
@@ -50,38 +50,81 @@ export function toRowerPairs(sessions: readonly SessionToSave[]) {
 }
 
 type Row = Record<string, unknown>;
-type PreparedInsert = { getQuery(): { sql: string; params: unknown[] } };
+
+/**
+ * A statement text the builder wrote for one shape, and where each of its values comes from: the row and key of a
+ * placeholder (through the column's encoder when the builder gave one), or a value of the text itself.
+ */
+interface PreparedInsert {
+  sql: string;
+  slots: Array<{ at: number; key: string; encode?: (value: unknown) => unknown } | { value: unknown }>;
+}
 
 const preparedInserts = new WeakMap<RawDatabase, Map<string, PreparedInsert>>();
 // Crews vary in size, so a year of chunks makes a few dozen shapes; past this many the map starts again.
 const maxPreparedShapes = 128;
 
+/** The table and each row's keys, a run of rows with the same keys written once with its length. */
+function shapeOf(table: SQLiteTable, keys: readonly string[][]): string {
+  let shape = getTableName(table);
+  let run = '';
+  let length = 0;
+  for (const given of keys) {
+    const joined = given.join(',');
+    if (length > 0 && joined === run) {
+      length++;
+      continue;
+    }
+    if (length > 0) shape += `|${run}*${length}`;
+    run = joined;
+    length = 1;
+  }
+  return `${shape}|${run}*${length}`;
+}
+
+/** The builder's statement for rows of these keys, with its placeholders read back into slots. */
+function prepareInsert(database: DatabaseResult, table: SQLiteTable, keys: readonly string[][]): PreparedInsert {
+  const placeholders = keys.map((given, at) =>
+    Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])),
+  );
+  const query = database.queryBuilder.insert(table).values(placeholders).prepare().getQuery();
+  const slotOf = (name: string) => {
+    const dot = name.indexOf('.');
+    return { at: Number(name.slice(0, dot)), key: name.slice(dot + 1) };
+  };
+  const slots = query.params.map((param: unknown) => {
+    if (is(param, Placeholder)) return slotOf(param.name);
+    if (is(param, Param) && is(param.value, Placeholder)) {
+      const encoder = param.encoder;
+      return { ...slotOf(param.value.name), encode: (value: unknown) => encoder.mapToDriverValue(value) };
+    }
+    return { value: param };
+  });
+  return { sql: query.sql, slots };
+}
+
 /**
  * The one insert of the rows, as `insert(table).values(rows)` writes it: the builder writes the text of each shape
- * (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it. Sends
- * nothing. The rows hold plain values only, at least one.
+ * (the number of rows and the keys each gives) once per logbook handle, and the values are placed in it as the
+ * builder places them. Sends nothing. The rows hold plain values only, at least one.
  */
 function writeInsert(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): WrittenStatement {
   const keys = rows.map((row) => Object.keys(row).filter((key) => row[key] !== undefined));
-  const shape = `${getTableName(table)}|${keys.map((given) => given.join(',')).join('|')}`;
+  const shape = shapeOf(table, keys);
   let shapes = preparedInserts.get(database.db);
   if (!shapes) preparedInserts.set(database.db, (shapes = new Map<string, PreparedInsert>()));
   let prepared = shapes.get(shape);
   if (!prepared) {
-    const placeholders = keys.map((given, at) =>
-      Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])),
-    );
-    prepared = database.queryBuilder.insert(table).values(placeholders).prepare();
+    prepared = prepareInsert(database, table, keys);
     if (shapes.size >= maxPreparedShapes) shapes.clear();
     shapes.set(shape, prepared);
   }
-  const values: Row = {};
-  keys.forEach((given, at) => {
-    for (const key of given) values[`${at}.${key}`] = rows[at][key];
+  const params = prepared.slots.map((slot) => {
+    if ('value' in slot) return slot.value;
+    const value = rows[slot.at][slot.key];
+    return slot.encode ? slot.encode(value) : value;
   });
-  const query = prepared.getQuery();
-  const params = fillPlaceholders(query.params, values);
-  return { sql: query.sql, params, line: queryLine(query.sql, params) };
+  return { sql: prepared.sql, params, line: queryLine(prepared.sql, params) };
 }
 
 /** How a write went when its sessions were stored: whether their crews were too. */
