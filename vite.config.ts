@@ -5,7 +5,6 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { readFileSync, writeFileSync } from 'node:fs';
 import type { Plugin } from 'vite';
-import { en } from '@faker-js/faker';
 
 const app = JSON.parse(readFileSync(new URL('./config/app.json', import.meta.url), 'utf8')) as { version: string };
 
@@ -30,14 +29,14 @@ function englishNames(): Plugin {
   return {
     name: 'vantrel-english-names',
     resolveId: (source) => (source === englishNamesId ? `\0${englishNamesId}` : undefined),
-    load(id) {
+    async load(id) {
       if (id !== `\0${englishNamesId}`) return undefined;
+      const { en } = await import('@faker-js/faker');
       const names = {
         person: pick(en.person!, ['first_name', 'last_name', 'last_name_pattern', 'name', 'prefix', 'suffix']),
         location: pick(en.location!, ['street_name', 'street_pattern', 'street_suffix']),
       };
-      // A JSON text parses faster than the same object written as script.
-      return `export default JSON.parse(${JSON.stringify(JSON.stringify(names))});`;
+      return `export default ${JSON.stringify(names)};`;
     },
   };
 }

@@ -57,7 +57,7 @@ type Row = Record<string, unknown>;
  */
 interface PreparedInsert {
   sql: string;
-  slots: Array<{ at: number; key: string; encode?: (value: unknown) => unknown } | { value: unknown }>;
+  slots: Array<{ at: number; key: string; encoder?: Param['encoder'] } | { value: unknown }>;
 }
 
 const preparedInserts = new WeakMap<RawDatabase, Map<string, PreparedInsert>>();
@@ -94,10 +94,8 @@ function prepareInsert(database: DatabaseResult, table: SQLiteTable, keys: reado
   };
   const slots = query.params.map((param: unknown) => {
     if (is(param, Placeholder)) return slotOf(param.name);
-    if (is(param, Param) && is(param.value, Placeholder)) {
-      const encoder = param.encoder;
-      return { ...slotOf(param.value.name), encode: (value: unknown) => encoder.mapToDriverValue(value) };
-    }
+    if (is(param, Param) && is(param.value, Placeholder))
+      return { ...slotOf(param.value.name), encoder: param.encoder };
     return { value: param };
   });
   return { sql: query.sql, slots };
@@ -122,7 +120,7 @@ function writeInsert(database: DatabaseResult, table: SQLiteTable, rows: readonl
   const params = prepared.slots.map((slot) => {
     if ('value' in slot) return slot.value;
     const value = rows[slot.at][slot.key];
-    return slot.encode ? slot.encode(value) : value;
+    return slot.encoder ? slot.encoder.mapToDriverValue(value) : value;
   });
   return { sql: prepared.sql, params, line: queryLine(prepared.sql, params) };
 }
