@@ -1,7 +1,14 @@
 import type { MockInstance } from 'vitest';
-import { sql as rawSql } from 'drizzle-orm';
+import { DefaultLogger, sql as rawSql } from 'drizzle-orm';
 import { loadDatabase } from './raw-database';
-import { createQueryProxy, hostFailure, isSelectQuery, proxyCallback, transactionRefusedText } from './proxy';
+import {
+  createQueryProxy,
+  hostFailure,
+  isSelectQuery,
+  proxyCallback,
+  queryLine,
+  transactionRefusedText,
+} from './proxy';
 import { DBSessions } from './schema';
 import { fail, installFakeBridge, sql, type FakeBridge } from './testing/fake-bridge';
 
@@ -30,6 +37,28 @@ describe('isSelectQuery', () => {
     ['with x as (select 1) select * from x', false],
     ['', false],
   ])('%j is %j', (text, expected) => expect(isSelectQuery(text)).toBe(expected));
+});
+
+describe('queryLine', () => {
+  const loggersLine = (query: string, params: unknown[]) => {
+    let line = '';
+    new DefaultLogger({ writer: { write: (message) => (line = message) } }).logQuery(query, params);
+    return line;
+  };
+  const cyclic: Record<string, unknown> = {};
+  cyclic.self = cyclic;
+
+  it.each([
+    ['no values', []],
+    ['texts with quotes, commas and newlines', ['it\'s "quoted"', 'a, b', 'two\nlines', '']],
+    ['numbers, booleans and null', [0, -1.5, NaN, true, null]],
+    ['values JSON has no text for', [undefined, () => 1, Symbol('s')]],
+    ['values JSON refuses', [10n, cyclic]],
+    ['lists and objects', [[1, 'a'], { a: 1 }, new Date(Date.UTC(2024, 0, 2))]],
+  ])("writes the line the builder's logger writes: %s", (_, params: unknown[]) => {
+    const query = 'insert into "t" ("a") values (?)';
+    expect(queryLine(query, params)).toBe(loggersLine(query, params));
+  });
 });
 
 describe('the adapter', () => {

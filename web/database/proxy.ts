@@ -27,19 +27,22 @@ interface QueryProxyOptions {
 /** The builder's own logger: each statement it sends is logged as "Query: ...". */
 const queryLogger = new DefaultLogger();
 
-let written = '';
-const lineLogger = new DefaultLogger({
-  writer: {
-    write: (message) => {
-      written = message;
-    },
-  },
-});
+/** A value as the builder's logger writes it: its JSON text, or its own text when it has none. */
+function loggedValue(value: unknown): string {
+  try {
+    // JSON has no text for undefined or a function; the logger's join writes nothing for them.
+    return JSON.stringify(value) ?? '';
+  } catch {
+    return String(value);
+  }
+}
 
 /** The "Query: " line the builder's logger writes for a statement, without writing it. */
-export function queryLine(sql: string, params: unknown[]): string {
-  lineLogger.logQuery(sql, params);
-  return written;
+export function queryLine(sql: string, params: readonly unknown[]): string {
+  if (params.length === 0) return `Query: ${sql}`;
+  let values = loggedValue(params[0]);
+  for (let at = 1; at < params.length; at++) values += `, ${loggedValue(params[at])}`;
+  return `Query: ${sql} -- params: [${values}]`;
 }
 
 /** A statement the builder wrote, its values in place, and its "Query: " line. */

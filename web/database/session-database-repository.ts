@@ -46,7 +46,17 @@ export function toSessionRow(s: SessionToSave): SessionRow {
 
 /** One pair per rower of each session, in order; a rower named twice in one session counts once. */
 export function toRowerPairs(sessions: readonly SessionToSave[]) {
-  return sessions.flatMap((s) => [...new Set(s.rowerIds)].map((rowerId) => ({ sessionId: s.id, rowerId })));
+  const pairs: Array<{ sessionId: string; rowerId: string }> = [];
+  for (const s of sessions) {
+    const from = pairs.length;
+    // A crew is a few rowers: a look back over its pairs costs less than a set per session.
+    for (const rowerId of s.rowerIds) {
+      let named = false;
+      for (let at = from; at < pairs.length && !named; at++) named = pairs[at].rowerId === rowerId;
+      if (!named) pairs.push({ sessionId: s.id, rowerId });
+    }
+  }
+  return pairs;
 }
 
 type Row = Record<string, unknown>;
@@ -64,13 +74,20 @@ const preparedInserts = new WeakMap<RawDatabase, Map<string, PreparedInsert>>();
 // Crews vary in size, so a year of chunks makes a few dozen shapes; past this many the map starts again.
 const maxPreparedShapes = 128;
 
+/** A row's keys that have a value, joined by commas. */
+function keysText(row: Row): string {
+  let text = '';
+  for (const key of Object.keys(row)) if (row[key] !== undefined) text = text === '' ? key : `${text},${key}`;
+  return text;
+}
+
 /** The table and each row's keys, a run of rows with the same keys written once with its length. */
-function shapeOf(table: SQLiteTable, keys: readonly string[][]): string {
+function shapeOf(table: SQLiteTable, rows: readonly Row[]): string {
   let shape = getTableName(table);
   let run = '';
   let length = 0;
-  for (const given of keys) {
-    const joined = given.join(',');
+  for (const row of rows) {
+    const joined = keysText(row);
     if (length > 0 && joined === run) {
       length++;
       continue;
@@ -83,9 +100,13 @@ function shapeOf(table: SQLiteTable, keys: readonly string[][]): string {
 }
 
 /** The builder's statement for rows of these keys, with its placeholders read back into slots. */
-function prepareInsert(database: DatabaseResult, table: SQLiteTable, keys: readonly string[][]): PreparedInsert {
-  const placeholders = keys.map((given, at) =>
-    Object.fromEntries(given.map((key) => [key, sql.placeholder(`${at}.${key}`)])),
+function prepareInsert(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): PreparedInsert {
+  const placeholders = rows.map((row, at) =>
+    Object.fromEntries(
+      Object.keys(row)
+        .filter((key) => row[key] !== undefined)
+        .map((key) => [key, sql.placeholder(`${at}.${key}`)]),
+    ),
   );
   const query = database.queryBuilder.insert(table).values(placeholders).prepare().getQuery();
   const slotOf = (name: string) => {
@@ -107,13 +128,12 @@ function prepareInsert(database: DatabaseResult, table: SQLiteTable, keys: reado
  * builder places them. Sends nothing. The rows hold plain values only, at least one.
  */
 function writeInsert(database: DatabaseResult, table: SQLiteTable, rows: readonly Row[]): WrittenStatement {
-  const keys = rows.map((row) => Object.keys(row).filter((key) => row[key] !== undefined));
-  const shape = shapeOf(table, keys);
+  const shape = shapeOf(table, rows);
   let shapes = preparedInserts.get(database.db);
   if (!shapes) preparedInserts.set(database.db, (shapes = new Map<string, PreparedInsert>()));
   let prepared = shapes.get(shape);
   if (!prepared) {
-    prepared = prepareInsert(database, table, keys);
+    prepared = prepareInsert(database, table, rows);
     if (shapes.size >= maxPreparedShapes) shapes.clear();
     shapes.set(shape, prepared);
   }

@@ -50,6 +50,19 @@ describe('reading date texts (Europe/Paris)', () => {
     ['0000-02-29', null],
     ['1900-02-29', null],
     ['0004-02-29', '1904-02-29T00:00:00.000Z'],
+    // The form toISOString writes, which has a reader of its own, and its near misses.
+    ['2024-02-29T23:59:59.999Z', '2024-02-29T23:59:59.999Z'],
+    ['2023-02-29T12:00:00.000Z', null],
+    ['2024-04-31T12:00:00.000Z', null],
+    ['2024-13-07T08:05:00.000Z', null],
+    ['2024-03-07T24:00:00.000Z', null],
+    ['2024-03-07T08:60:00.000Z', null],
+    ['2024-03-07T08:05:60.000Z', null],
+    ['2024-03-07T08:05:00,000Z', null],
+    ['2024-03-07T08:05:0a.000Z', null],
+    ['2024-03-07t08:05:00.000z', '2024-03-07T08:05:00.000Z'],
+    [' 2024-03-07T08:05:00.000Z', '2024-03-07T08:05:00.000Z'],
+    ['2024-03-07T08:05:00.000+01', '2024-03-07T07:05:00.000Z'],
   ])('far years and month ends: %s is %s', (text, iso) => {
     const date = parseDateText(text);
     expect(Number.isNaN(date.getTime()) ? null : date.toISOString()).toBe(iso);

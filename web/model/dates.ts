@@ -50,11 +50,43 @@ export function readDateTextFields(text: unknown): DateTextFields | null {
   return fields;
 }
 
+// toISOString's form, YYYY-MM-DDTHH:mm:ss.sssZ: where each number starts, its digits, the character after it.
+const canonicalStarts = [0, 5, 8, 11, 14, 17, 20];
+const canonicalLengths = [4, 2, 2, 2, 2, 2, 3];
+const canonicalSeparators = [45, 45, 84, 58, 58, 46, 90]; // - - T : : . Z
+const canonicalFields = [0, 0, 0, 0, 0, 0, 0];
+
+/**
+ * The instant of a text in toISOString's own form from the year 100 on, read digit by digit: the demo's year
+ * alone hands the reader 20,000 of them. Undefined for any other text, which the general reader then takes.
+ */
+function readCanonicalUtc(text: string): number | undefined {
+  if (text.length !== 24) return undefined;
+  for (let field = 0; field < 7; field++) {
+    const from = canonicalStarts[field];
+    const end = from + canonicalLengths[field];
+    if (text.charCodeAt(end) !== canonicalSeparators[field]) return undefined;
+    let value = 0;
+    for (let at = from; at < end; at++) {
+      const digit = text.charCodeAt(at) - 48;
+      if (!(digit >= 0 && digit <= 9)) return undefined;
+      value = value * 10 + digit;
+    }
+    canonicalFields[field] = value;
+  }
+  const f = canonicalFields;
+  if (f[0] < 100 || f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > daysInMonth(f[0], f[1])) return undefined;
+  if (f[3] > 23 || f[4] > 59 || f[5] > 59) return undefined;
+  return Date.UTC(f[0], f[1] - 1, f[2], f[3], f[4], f[5], f[6]);
+}
+
 /**
  * Reads a date text: a date alone is midnight UTC; a date and time without zone is local time;
  * with Z or an offset it is that instant. Anything else (2024-02-30, an hour of 25, letters) gives an invalid Date.
  */
 export function parseDateText(text: string): Date {
+  const canonical = readCanonicalUtc(text);
+  if (canonical !== undefined) return new Date(canonical);
   const fields = readDateTextFields(text);
   if (!fields) return new Date(NaN);
   const { year, month, day, hour, minute = 0, second = 0, ms = 0, zone } = fields;
@@ -133,7 +165,8 @@ function validDate(d: DateInput): Date {
 }
 
 /** A whole number with at least two digits: 5 -> 05, 100 -> 100. */
-export const pad2 = (n: number) => String(n).padStart(2, '0');
+const twoDigits = Array.from({ length: 100 }, (_, n) => String(n).padStart(2, '0'));
+export const pad2 = (n: number) => twoDigits[n] ?? String(n).padStart(2, '0');
 
 const localDateText = (date: Date) => `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
 
