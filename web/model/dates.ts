@@ -54,7 +54,6 @@ export function readDateTextFields(text: unknown): DateTextFields | null {
 const canonicalStarts = [0, 5, 8, 11, 14, 17, 20];
 const canonicalLengths = [4, 2, 2, 2, 2, 2, 3];
 const canonicalSeparators = [45, 45, 84, 58, 58, 46, 90]; // - - T : : . Z
-const canonicalFields = [0, 0, 0, 0, 0, 0, 0];
 
 /**
  * The instant of a text in toISOString's own form from the year 100 on, read digit by digit: the demo's year
@@ -62,6 +61,7 @@ const canonicalFields = [0, 0, 0, 0, 0, 0, 0];
  */
 function readCanonicalUtc(text: string): number | undefined {
   if (text.length !== 24) return undefined;
+  const f = [0, 0, 0, 0, 0, 0, 0];
   for (let field = 0; field < 7; field++) {
     const from = canonicalStarts[field];
     const end = from + canonicalLengths[field];
@@ -72,9 +72,8 @@ function readCanonicalUtc(text: string): number | undefined {
       if (!(digit >= 0 && digit <= 9)) return undefined;
       value = value * 10 + digit;
     }
-    canonicalFields[field] = value;
+    f[field] = value;
   }
-  const f = canonicalFields;
   if (f[0] < 100 || f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > daysInMonth(f[0], f[1])) return undefined;
   if (f[3] > 23 || f[4] > 59 || f[5] > 59) return undefined;
   return Date.UTC(f[0], f[1] - 1, f[2], f[3], f[4], f[5], f[6]);
