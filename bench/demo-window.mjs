@@ -18,24 +18,30 @@ const work = mkdtempSync(join(tmpdir(), 'vantrel-bench-demo-window-'));
 
 // The page's side of each run, as the body of an async function the probe build runs once the page has loaded.
 const closeWindow = `setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 50);`;
-// BENCH_VARIANT, for profiling only: "quiet" drops the page's console output, "still" stops its animations.
+// BENCH_VARIANT, for profiling only: "quiet" drops the page's console output, "still" stops its animations,
+// "steps25" moves the busy look's stripes in 25 steps over their 5 s instead of 50.
 const variants = {
   quiet: `for (const kind of ['log', 'warn', 'error', 'info']) console[kind] = () => {};`,
   layer: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { will-change: transform; }' }));`,
   still: `document.head.append(Object.assign(document.createElement('style'), { textContent: '* { animation: none !important; }' }));`,
+  steps25: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { animation-timing-function: steps(25) !important; }' }));`,
 };
-const variant = (process.env.BENCH_VARIANT ?? '')
-  .split(',')
-  .map((v) => variants[v] ?? '')
-  .join('\n');
+const variantSource = (names) =>
+  (names ?? '')
+    .split(',')
+    .map((v) => variants[v] ?? '')
+    .join('\n');
+const variant = variantSource(process.env.BENCH_VARIANT);
+// BENCH_BESIDE names variants for a second demo in each round, of the same build: what they are worth, paired.
+const beside = process.env.BENCH_BESIDE;
 // Page source that waits for the first-run page's demo button; `button()` finds it.
 const demoButtonSource = `
   ${appearSource}
   const button = () => [...document.querySelectorAll('button')].find((b) => b.textContent.includes('mode démo'));
   await appear(() => button() !== undefined);
 `;
-const demoProbe = `
-  ${variant}
+const demoProbeWith = (pageVariant) => `
+  ${pageVariant}
   ${demoButtonSource}
   // Press as a user would, once the page shows: a fresh window's first frames wait for its GL set-up.
   for (let i = 0; i < 3; i++) await new Promise((done) => requestAnimationFrame(done));
@@ -54,6 +60,7 @@ const demoProbe = `
   ${closeWindow}
   return { ms: alerted - pressed, marks, frames };
 `;
+const demoProbe = demoProbeWith(variant);
 // BENCH_FLOOR_VARIANT, for finding what slows the demo's round trips: each adds one of the demo's conditions to the
 // floor's inserts. "busy": the demo button shows its busy look; "log": a "Query: " line of each statement goes to the
 // console first; "heap": a year-sized heap (6,823 objects shaped like the demo's sessions) is made just before.
@@ -150,6 +157,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const demo = [];
 const floor = [];
 const older = [];
+const besides = [];
 try {
   let floorSource;
   const ourRun = async (run) => {
@@ -167,6 +175,11 @@ try {
     older.push(old);
     console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
   };
+  const besideRun = async (run) => {
+    const { result: other } = await runWindow(demoProbeWith(variantSource(beside)), `beside${run}`);
+    besides.push(other);
+    console.error(`beside ${run + 1} (${beside}): ${other.ms.toFixed(0)} ms`);
+  };
   const floorRun = async (run) => {
     const { result: base } = await runWindow(floorSource, `floor${run}`);
     floor.push(base);
@@ -179,7 +192,7 @@ try {
     // The disk's syncs slow and speed up over minutes: every other round runs in the reverse order, so that a
     // drift does not always fall on the same side. The first round starts with ours, which writes the statements
     // the floor sends.
-    const order = before ? [ourRun, olderRun, floorRun] : [ourRun, floorRun];
+    const order = [ourRun, ...(before ? [olderRun] : []), ...(beside ? [besideRun] : []), floorRun];
     if (run % 2 === 1) order.reverse();
     for (const step of order) await step(run);
   }
@@ -203,5 +216,13 @@ if (before) {
   const olderMs = median(older.map((r) => r.ms));
   console.log(`| the older build's demo year | ${olderMs.toFixed(0)} |`);
   console.log(`| its ratio | ${(olderMs / floorMs).toFixed(2)}× |`);
+}
+if (beside) {
+  const quotients = demo.map((r, i) => r.ms / besides[i].ms);
+  console.log(`| the demo year with ${beside} | ${median(besides.map((r) => r.ms)).toFixed(0)} |`);
+  console.log(`| ours against it, each round | ${quotients.map((q) => q.toFixed(2)).join(', ')} |`);
+  console.log(
+    `| ours against it, median | ${median(quotients).toFixed(3)}, slower in ${quotients.filter((q) => q > 1).length} of ${runs} |`,
+  );
 }
 console.log(`median of ${runs} runs, ${new Date().toISOString().slice(0, 10)}`);
