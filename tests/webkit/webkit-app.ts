@@ -35,17 +35,31 @@ export interface OpenOptions {
   windowSize?: { width: number; height: number };
 }
 
-// The element's box, or null while a finite animation of it or of an element around it is running or yet to start.
+// The element's box, or null while a finite animation of it, of an element around it or of one over it (a toast
+// sliding in over the bottom bar) is running or yet to start, or while another element covers its centre.
+// WebDriver checks what covers the element before it presses, but something still moving can arrive between the
+// two, and the press then lands on it.
 const STILL_PLACE_SCRIPT = `
   const element = arguments[0];
+  const box = element.getBoundingClientRect();
+  const over = (other) => {
+    const b = other.getBoundingClientRect();
+    return b.left < box.right && b.right > box.left && b.top < box.bottom && b.bottom > box.top;
+  };
   const moving = document.getAnimations().some((animation) => {
     const target = animation.effect && animation.effect.target;
-    if (!target || !target.contains(element)) return false;
+    if (!target || !(target.contains(element) || over(target))) return false;
     if (animation.effect.getComputedTiming().iterations === Infinity) return false;
     return animation.pending || animation.playState === 'running';
   });
   if (moving) return null;
-  const box = element.getBoundingClientRect();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  // Out of view, WebDriver scrolls it in first and checks there.
+  if (x >= 0 && y >= 0 && x < innerWidth && y < innerHeight) {
+    const hit = document.elementFromPoint(x, y);
+    if (hit && !element.contains(hit)) return null;
+  }
   return [box.x, box.y, box.width, box.height].join(' ');
 `;
 
