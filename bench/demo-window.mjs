@@ -18,13 +18,17 @@ const work = mkdtempSync(join(tmpdir(), 'vantrel-bench-demo-window-'));
 
 // The page's side of each run, as the body of an async function the probe build runs once the page has loaded.
 const closeWindow = `setTimeout(() => window.__VANTREL_IPC__.invoke('plugin:window|close', { label: 'main' }), 50);`;
+// A page variant that adds one style rule.
+const withStyle = (rule) =>
+  `document.head.append(Object.assign(document.createElement('style'), { textContent: ${JSON.stringify(rule)} }));`;
+const stripes = '.dashed-primary, .dashed-error, .dashed-transparent';
 // BENCH_VARIANT, for profiling only: "quiet" drops the page's console output, "still" stops its animations,
 // "steps25" moves the busy look's stripes in 25 steps over their 5 s instead of 50.
 const variants = {
   quiet: `for (const kind of ['log', 'warn', 'error', 'info']) console[kind] = () => {};`,
-  layer: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { will-change: transform; }' }));`,
-  still: `document.head.append(Object.assign(document.createElement('style'), { textContent: '* { animation: none !important; }' }));`,
-  steps25: `document.head.append(Object.assign(document.createElement('style'), { textContent: '.dashed-primary, .dashed-error, .dashed-transparent { animation-timing-function: steps(25) !important; }' }));`,
+  layer: withStyle(`${stripes} { will-change: transform; }`),
+  still: withStyle('* { animation: none !important; }'),
+  steps25: withStyle(`${stripes} { animation-timing-function: steps(25) !important; }`),
 };
 const variantSource = (names) =>
   (names ?? '')
@@ -61,6 +65,7 @@ const demoProbeWith = (pageVariant) => `
   return { ms: alerted - pressed, marks, frames };
 `;
 const demoProbe = demoProbeWith(variant);
+const besideProbe = beside ? demoProbeWith(variantSource(beside)) : undefined;
 // BENCH_FLOOR_VARIANT, for finding what slows the demo's round trips: each adds one of the demo's conditions to the
 // floor's inserts. "busy": the demo button shows its busy look; "log": a "Query: " line of each statement goes to the
 // console first; "heap": a year-sized heap (6,823 objects shaped like the demo's sessions) is made just before.
@@ -176,7 +181,7 @@ try {
     console.error(`before ${run + 1}: ${old.ms.toFixed(0)} ms`);
   };
   const besideRun = async (run) => {
-    const { result: other } = await runWindow(demoProbeWith(variantSource(beside)), `beside${run}`);
+    const { result: other } = await runWindow(besideProbe, `beside${run}`);
     besides.push(other);
     console.error(`beside ${run + 1} (${beside}): ${other.ms.toFixed(0)} ms`);
   };
