@@ -4,7 +4,7 @@ import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 
 const buildDir = resolve(process.env.BUILD_DIR ?? 'build');
 export const testHostPath = join(buildDir, 'vantrel-testhost');
@@ -159,3 +159,12 @@ export async function openApp(options: OpenAppOptions = {}): Promise<AppUnderTes
 
 /** Stored form of a persisted store, as the app writes it. */
 export const envelope = (state: unknown) => JSON.stringify({ state, version: 0 });
+
+/** Whether the element is drawn under a blur: its own filter or one of its ancestors', as the overlays set it. */
+export const underBlur = (locator: Locator) =>
+  locator.evaluate((el) => {
+    for (let at: Element | null = el; at; at = at.parentElement) {
+      if (getComputedStyle(at).filter.includes('blur')) return true;
+    }
+    return false;
+  });

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { strFromU8, unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
+import { envelope, hostPaths, openApp, queryMainDb, underBlur, type AppUnderTest } from './harness';
 import { adminPassword, openSeededLogbook, storage } from './logbook-fixture';
 
 // 17 March 2024, 09:05 in Paris.
@@ -20,6 +20,9 @@ afterEach(async () => {
 
 async function answerPassword(page: Page) {
   const prompt = page.getByRole('dialog', { name: 'Mot de passe admin' });
+  // The prompt's veil blurs the page under it, and not the prompt.
+  expect(await underBlur(prompt.locator('input'))).toBe(false);
+  expect(await underBlur(page.locator('#root main'))).toBe(true);
   await prompt.locator('input').fill(adminPassword);
   await prompt.getByRole('button', { name: 'Soumettre' }).click();
 }
@@ -120,7 +123,12 @@ describe('logbook page', () => {
     expect(lines[2]).toContain(',"Vent fort, vagues",i1,Coque rayée,b1,Héron,r1,Lac,');
     expect(csv.endsWith('\n')).toBe(false);
 
+    // The success overlay blurs the form under it, not its own buttons; the form sharpens once it goes.
+    const fileType = dialog.locator('#fileType');
+    expect(await underBlur(fileType)).toBe(true);
+    expect(await underBlur(dialog.getByRole('button', { name: 'Créer un nouveau export' }))).toBe(false);
     await dialog.getByRole('button', { name: 'Créer un nouveau export' }).click();
+    await expect.poll(() => underBlur(fileType), { timeout: 10_000 }).toBe(false);
     await dialog.getByLabel('Type de fichier').selectOption('ods');
     await dialog.getByRole('button', { name: 'Exporter' }).click();
     await dialog.getByText('Export réalisé avec succès').waitFor();

@@ -4,7 +4,7 @@ import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { envelope, hostPaths, openApp, queryMainDb, type AppUnderTest } from './harness';
+import { envelope, hostPaths, openApp, queryMainDb, underBlur, type AppUnderTest } from './harness';
 
 const rowers = [
   { id: 'rower-alice', name: 'Alice', category: 'Senior', type: 'competitor' },
@@ -369,8 +369,24 @@ describe('at 1024×600 and 125 % zoom', () => {
     for (const name of ['Corriger les informations', 'Commencer la sortie']) {
       expect(await pressLandsOn(overlay.getByRole('button', { name }))).toBe('itself');
     }
+
+    // The dialog blurs the Boathouse under it, and the check's overlay the panel's header and form, not itself.
+    const heading = panel.getByRole('heading', { name: 'Commencer une sortie' });
+    // Hidden from the accessibility tree under the dialog, so found by its place.
+    const boathouse = page.locator('#root main');
+    expect(await underBlur(heading)).toBe(true);
+    expect(await underBlur(submit)).toBe(true);
+    expect(await underBlur(boathouse)).toBe(true);
+    expect(await underBlur(overlay.getByRole('button', { name: 'Corriger les informations' }))).toBe(false);
+
     await overlay.getByRole('button', { name: 'Corriger les informations' }).click();
     await overlay.waitFor({ state: 'detached' });
+    await expect.poll(() => underBlur(heading), { timeout: 10_000 }).toBe(false);
+    expect(await underBlur(submit)).toBe(false);
+    expect(await underBlur(boathouse)).toBe(true);
+    await page.keyboard.press('Escape');
+    await panel.waitFor({ state: 'detached' });
+    await expect.poll(() => underBlur(boathouse), { timeout: 10_000 }).toBe(false);
   });
 
   it('draws one focus box around the rowers select, none around its inner input', async () => {

@@ -3,6 +3,7 @@
 import { useId, type ComponentType } from 'react';
 import { CircleCheck } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
+import { useBlurBeneath } from '@/shell/beneath-layer';
 import { FocusTrap } from '@/shell/ui/focus-trap';
 
 interface ExportSuccessOverlayProps {
@@ -13,12 +14,14 @@ interface ExportSuccessOverlayProps {
 
 export function ExportSuccessOverlay({ TextContent, btn1, btn2 }: ExportSuccessOverlayProps) {
   const messageId = useId();
+  const [overlay] = useBlurBeneath();
   return (
     <FocusTrap>
       <div
+        ref={overlay}
         role="alertdialog"
         aria-labelledby={messageId}
-        className="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-white/80 p-6 backdrop-blur-sm"
+        className="absolute inset-0 z-10 flex flex-col items-center justify-center gap-4 bg-white/80 p-6"
       >
         <CircleCheck aria-hidden className="h-8 w-8 text-success-700" />
         <div id={messageId} className="text-center">

@@ -3,6 +3,7 @@
 import { useId, type ReactNode } from 'react';
 import { CircleAlert } from 'lucide-react';
 import { Button } from '@/shell/ui/button';
+import { useBlurBeneath } from '@/shell/beneath-layer';
 import { FocusTrap } from '@/shell/ui/focus-trap';
 import { replaceLast } from '@/model/text';
 import type { ConfirmableStartCode, StartCheckDetails } from './start-session-use-case';
@@ -19,15 +20,18 @@ export function StartSessionAlertOverlay({
   onFixSessionClick,
 }: StartSessionAlertOverlayProps) {
   const reasonId = useId();
+  // What it covers (the panel, its header and form) is blurred while it shows.
+  const [overlay] = useBlurBeneath();
   // Takes the focus while it is shown, Tab going round its buttons (the form under it is inert, so the
   // crew it describes cannot change), and hands it back to where it was when it goes.
   return (
     <FocusTrap>
       <div
+        ref={overlay}
         role="alertdialog"
         aria-label="Vérification de la sortie"
         aria-describedby={reasonId}
-        className="absolute inset-0 z-20 bg-white/80 backdrop-blur-sm"
+        className="absolute inset-0 z-20 bg-white/80"
       >
         {/* Covers the whole panel, scrolled or not; what it says stays in the part in view (the panel's
           height less its two 1px borders). */}

@@ -13,7 +13,7 @@ import {
 } from 'react';
 import { createPortal, flushSync } from 'react-dom';
 import { DismissableLayer } from '@radix-ui/react-dismissable-layer';
-import { inertBeneath, LIVE_ABOVE_PAGE } from './inert-beneath';
+import { blurBeneath, inertBeneath, LIVE_ABOVE_PAGE } from './beneath-layer';
 import { Button } from './ui/button';
 import { FocusTrap } from './ui/focus-trap';
 
@@ -115,8 +115,10 @@ const cancelButton = `${plainButton} bg-gray-300 text-gray-800 hover:bg-gray-400
 const ignore = (event: Event) => event.preventDefault();
 
 interface LayerProps {
-  /** The veil's stacking, and the prompt's blur. */
+  /** The veil's stacking. */
   className: string;
+  /** Blurs what lies under the veil. */
+  blur?: boolean;
   /** The layer's own props: its role and what names and describes it. */
   layer: ComponentProps<typeof DismissableLayer>;
   initialFocus?: RefObject<HTMLElement | null>;
@@ -129,9 +131,13 @@ interface LayerProps {
  * answers nothing with it. It is drawn at the end of the body: inside the root, a modal dialog open
  * below would take its pointer events and hide it from assistive technology.
  */
-function ModalLayer({ className, layer, initialFocus, children }: LayerProps) {
+function ModalLayer({ className, blur = false, layer, initialFocus, children }: LayerProps) {
   const element = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => (element.current ? inertBeneath(element.current) : undefined), []);
+  useLayoutEffect(() => {
+    if (!element.current) return undefined;
+    const undo = [inertBeneath(element.current), blur ? blurBeneath(element.current) : () => {}];
+    return () => undo.forEach((step) => step());
+  }, [blur]);
   return createPortal(
     <FocusTrap initialFocus={initialFocus} returnFocus={false}>
       <DismissableLayer
@@ -244,7 +250,8 @@ export function PromptModalHost() {
 
   return (
     <ModalLayer
-      className="z-[10001] backdrop-blur-sm"
+      className="z-[10001]"
+      blur
       initialFocus={inputRef}
       layer={{ role: 'dialog', 'aria-labelledby': headingId }}
     >

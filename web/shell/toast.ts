@@ -3,7 +3,7 @@
 // each kind in its own colours.
 import { createElement } from 'react';
 import { toast as sonnerToast, Toaster as SonnerToaster } from 'sonner';
-import { LIVE_ABOVE_PAGE } from './inert-beneath';
+import { LIVE_ABOVE_PAGE } from './beneath-layer';
 
 export const toast = {
   success: (text: string) => sonnerToast.success(text),

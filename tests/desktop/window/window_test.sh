@@ -164,6 +164,27 @@ check "the setup hook added start at login (is_enabled answers, false on a fresh
   '[[ $(json_field "$result" autostart) == False ]]'
 check "the second run also ends with 0 when its window closes" '[[ $rc == 0 ]]'
 
+# --- 2b. The overlays' blur is drawn: the window paints without accelerated compositing, which draws no backdrop
+# filter, so what an overlay covers is blurred with a filter. The same page, sharp and blurred, two starts.
+# How much of a picture is fine detail: its difference from itself slightly blurred.
+detail() { convert "$1" -crop 800x600+0+0 -colorspace gray \( +clone -blur 0x1.5 \) -compose difference -composite \
+  -format '%[fx:mean]' info: 2>/dev/null; }
+for mode in sharp blurred; do
+  H=$(fresh_home "blur-$mode")
+  sed "s|@MODE@|$mode|g" "$HERE/blur-probe.js" >"$WORK/blur-$mode.js"
+  run_bg "$H" env VANTREL_TEST_PROBE="$WORK/blur-$mode.js" "$BUILD/vantrel-probe" >"$WORK/blur-$mode.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 240); do grep -q '^probe: ' "$WORK/blur-$mode.out" && break; sleep 0.25; done
+  import -window root "$WORK/blur-$mode.png" 2>/dev/null
+  kill -s TERM $pid
+  wait $pid
+done
+sharp=$(detail "$WORK/blur-sharp.png")
+blurred=$(detail "$WORK/blur-blurred.png")
+echo "# fine detail of the first-run page: sharp ${sharp:-none}, blurred ${blurred:-none}"
+check "the blur an overlay lays on what it covers is drawn in the window" \
+  "python3 -c 'import sys; s, b = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if s > 0 and b < s / 2 else 1)' '${sharp:-0}' '${blurred:-1}'"
+
 # --- 3. Whatever ends the window, the exit steps run and the exit code is 0 ------------------------------------
 # SIGTERM and SIGINT close the window as its close button does. Clean closing of the pools removes the WAL file.
 for signal in TERM INT; do

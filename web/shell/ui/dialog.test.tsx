@@ -31,7 +31,7 @@ describe('DialogContent in a modal Dialog', () => {
 
   it('ignores a press on its overlay, and asks to close on Escape and on the close control', async () => {
     const onOpenChange = renderModal();
-    const overlay = document.querySelector('.backdrop-blur-sm')!;
+    const overlay = document.querySelector('[data-dialog-overlay]')!;
     expect(overlay).not.toBeNull();
     await userEvent.pointer({ keys: '[MouseLeft]', target: overlay });
     expect(onOpenChange).not.toHaveBeenCalled();
@@ -93,7 +93,7 @@ describe('ControlledDialog', () => {
 
   it('is not modal by default: no overlay, the page behind stays usable, and a press outside does not close it', async () => {
     render(<Harness />);
-    expect(document.querySelector('.backdrop-blur-sm')).toBeNull();
+    expect(document.querySelector('[data-dialog-overlay]')).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: 'derrière 0' }));
     expect(screen.getByRole('button', { name: 'derrière 1' })).toBeInTheDocument();
     expect(screen.getByRole('dialog', { name: 'Sortie' })).toBeInTheDocument();
@@ -112,7 +112,7 @@ describe('ControlledDialog', () => {
         x
       </ControlledDialog>,
     );
-    expect(document.querySelector('.backdrop-blur-sm')).not.toBeNull();
+    expect(document.querySelector('[data-dialog-overlay]')).not.toBeNull();
   });
 });
 

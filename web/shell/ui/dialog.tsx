@@ -1,8 +1,9 @@
 // The application dialog: a panel with a steel-blue header, a close control and a scrolling body.
 // It never closes on a press or focus outside; Escape and the close control ask it to close.
-import { useRef, type ComponentProps, type ReactNode } from 'react';
+import { useCallback, useId, useRef, type ComponentProps, type ReactNode } from 'react';
 import * as DialogPrimitive from '@radix-ui/react-dialog';
 import { mergeClassNames } from '@/model/class-names';
+import { useBlurBeneath } from '@/shell/beneath-layer';
 
 /** The close control's solid cross, 20 by 20, drawn in the text colour. */
 function CrossIcon() {
@@ -48,12 +49,27 @@ export function DialogPortal(props: ComponentProps<typeof DialogPrimitive.Portal
   return <DialogPrimitive.Portal container={portalContainer()} {...props} />;
 }
 
+/** Links a panel to its overlay: each is drawn in its own portal. */
+const OVERLAY = 'data-dialog-overlay';
+const PANEL = 'data-dialog-panel';
+
+/**
+ * A modal dialog's elements, its overlay first; none for a dialog without an overlay. The overlay is in the
+ * document by the time its panel's ref is set.
+ */
+function dialogOf(panel: HTMLElement): Element[] {
+  const link = panel.getAttribute(PANEL);
+  const overlays = Array.from(panel.ownerDocument.querySelectorAll(`[${OVERLAY}]`));
+  const overlay = overlays.find((element) => element.getAttribute(OVERLAY) === link);
+  return overlay ? [overlay, panel] : [];
+}
+
 // Radix draws the overlay only while the dialog is modal.
 export function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
   return (
     <DialogPrimitive.Overlay
       className={mergeClassNames(
-        'fixed inset-0 z-50 backdrop-blur-sm',
+        'fixed inset-0 z-50',
         'data-[state=open]:animate-in data-[state=closed]:animate-out data-[state=closed]:fade-out-0 data-[state=open]:fade-in-0',
         className,
       )}
@@ -119,13 +135,30 @@ export function DialogContent({
   const keepOpen = (event: Event) => event.preventDefault();
   const body = useRef<HTMLDivElement>(null);
   const panel = useRef<HTMLDivElement>(null);
+  const link = useId();
+  // What lies under a modal dialog (the page, a lower dialog) is blurred while it shows, and sharpens as its
+  // overlay fades out.
+  const [blurring, letGo] = useBlurBeneath(dialogOf);
+  const setPanel = useCallback(
+    (element: HTMLDivElement | null) => {
+      panel.current = element;
+      blurring(element);
+    },
+    [blurring],
+  );
   // The control that had the focus when the dialog opened, past the administrator's prompt if one came first.
   const opener = useRef<HTMLElement | null>(null);
   return (
     <DialogPortal>
-      <DialogOverlay />
+      <DialogOverlay
+        {...{ [OVERLAY]: link }}
+        onAnimationStart={(event) => {
+          if (event.currentTarget.dataset.state === 'closed') letGo();
+        }}
+      />
       <DialogPrimitive.Content
-        ref={panel}
+        ref={setPanel}
+        {...{ [PANEL]: link }}
         // Never the close control first: the first blank typed into the dialog would close it.
         onOpenAutoFocus={(event) => {
           const active = document.activeElement;
