@@ -123,6 +123,22 @@ describe('what the layers blur in the page', () => {
     expect(blurOf(page)).toBe('off');
   });
 
+  it('sharpens the page as the overlay starts fading out, and blurs it again when the dialog opens meanwhile', async () => {
+    render(<Page />);
+    await userEvent.click(screen.getByRole('button', { name: 'Ouvrir' }));
+    const overlay = dialogOverlay() as HTMLElement;
+    const page = screen.getByTestId('page');
+    // The overlay's state as the dialog closes and opens again; the engine starts its fade.
+    for (const [state, blur] of [
+      ['closed', 'off'],
+      ['open', 'on'],
+    ]) {
+      overlay.dataset.state = state;
+      overlay.dispatchEvent(new Event('animationstart'));
+      expect(blurOf(page)).toBe(blur);
+    }
+  });
+
   it.each([
     ['the alert', () => showAlert('Enregistré'), 'OK'],
     ['the confirmation', () => showConfirm('Supprimer ?'), 'Cancel'],

@@ -136,26 +136,34 @@ export function DialogContent({
   const body = useRef<HTMLDivElement>(null);
   const panel = useRef<HTMLDivElement>(null);
   const link = useId();
-  // What lies under a modal dialog (the page, a lower dialog) is blurred while it shows, and sharpens as its
-  // overlay fades out.
+  // What lies under a modal dialog (the page, a lower dialog) is blurred while it shows, sharpens as its overlay
+  // starts fading out, and blurs again if the dialog opens meanwhile (the same elements). A ref given to the
+  // overlay does not reach its element through the primitive, so the panel's finds it and hears its fades.
   const [blurring, letGo] = useBlurBeneath(dialogOf);
+  const stopHearing = useRef(() => {});
   const setPanel = useCallback(
     (element: HTMLDivElement | null) => {
       panel.current = element;
       blurring(element);
+      stopHearing.current();
+      stopHearing.current = () => {};
+      const overlay = element ? dialogOf(element)[0] : undefined;
+      if (!(overlay instanceof HTMLElement)) return;
+      const onFade = (event: Event) => {
+        if (event.target !== overlay) return;
+        if (overlay.dataset.state === 'closed') letGo();
+        else blurring(element);
+      };
+      overlay.addEventListener('animationstart', onFade);
+      stopHearing.current = () => overlay.removeEventListener('animationstart', onFade);
     },
-    [blurring],
+    [blurring, letGo],
   );
   // The control that had the focus when the dialog opened, past the administrator's prompt if one came first.
   const opener = useRef<HTMLElement | null>(null);
   return (
     <DialogPortal>
-      <DialogOverlay
-        {...{ [OVERLAY]: link }}
-        onAnimationStart={(event) => {
-          if (event.currentTarget.dataset.state === 'closed') letGo();
-        }}
-      />
+      <DialogOverlay {...{ [OVERLAY]: link }} />
       <DialogPrimitive.Content
         ref={setPanel}
         {...{ [PANEL]: link }}
