@@ -5,8 +5,8 @@
 // Usage: node bench/dialog-open.mjs [BUILD_DIR] [ROUNDS]   (needs the `vantrel-probe` target built)
 // BENCH_PRESS_MS=0,40,80: the press's lengths, from press to click (0: the click in the press's own task; a quick
 // tap lasts about 40 ms, a click about 60 to 150). BENCH_BEFORE=DIR adds an older build's first opening, a second
-// after its paint. BENCH_STYLE=CSS adds a style sheet, for profiling only (`* { backdrop-filter: none !important }`
-// shows what the overlay's blur costs the dialog's first paint).
+// after its paint. BENCH_STYLE=CSS adds a style sheet, for profiling only (`* { filter: none !important }` shows
+// what the blur under the dialog costs its first paint).
 import { loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { appearSource, freshFolders, onboardedClub, reexecUnderXvfb, runProbe } from './window-run.mjs';
